@@ -1,0 +1,3 @@
+#include "console.hpp"
+
+const report_style program_report_style = report_style::exception;

@@ -1,0 +1,36 @@
+// The one place where the console library meets the operating system.
+// Nothing else in the project calls it directly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Error numbers are given as the console's original platform numbers them;
+// translate_error_number() turns them into result codes.
+constexpr std::uint32_t platform_broken_pipe = 109;
+
+// One read of up to `size` bytes. Returns the number of bytes delivered
+// (0 at end of input), or -1 with *error_number set.
+long platform_read(int handle, unsigned char* buffer, long size,
+                   std::uint32_t* error_number);
+
+// Writes all `size` bytes, going on after short writes. False on failure.
+bool platform_write(int handle, const unsigned char* buffer, long size);
+
+[[noreturn]] void platform_exit(unsigned status);
+
+// Start-up settings every program makes.
+void platform_ignore_broken_pipe_signal();
+void platform_set_floating_point_control();
+
+// Bounds of the main thread's stack, for the frame-pointer walk.
+void platform_stack_bounds(std::uintptr_t* low, std::uintptr_t* high);
+
+// Milliseconds since system start, low 32 bits.
+std::uint32_t platform_tick_count();
+
+// A floating-point trap calls `reporter` with the fault's code (207 invalid
+// operation, 205 overflow, 200 division by zero), the address of the
+// trapping instruction and the frame of the routine that holds it.
+void platform_install_trap_handler(void (*reporter)(std::uint16_t code, std::uintptr_t address,
+                                                    void* frame));

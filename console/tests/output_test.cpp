@@ -1,0 +1,105 @@
+// The output channels on real descriptors. A packet socket keeps every
+// hand-over as one record, so the tests see how the bytes reached the system.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "console.hpp"
+
+namespace {
+
+class console_output : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends_), 0);
+        standard_output = {ends_[0], {}, 0};
+        io_result = 0;
+    }
+    void TearDown() override {
+        close(ends_[0]);
+        close(ends_[1]);
+        io_result = 0;
+    }
+
+    // Every hand-over made so far, one string each.
+    std::vector<std::string> hand_overs() {
+        std::vector<std::string> records;
+        fcntl(ends_[1], F_SETFL, O_NONBLOCK);
+        char record[4096];
+        ssize_t got;
+        while ((got = read(ends_[1], record, sizeof record)) > 0) records.emplace_back(record, got);
+        return records;
+    }
+
+    int ends_[2];
+};
+
+TEST_F(console_output, a_write_statement_reaches_the_system_at_its_end) {
+    write_text(standard_output, "a = ");
+    EXPECT_TRUE(hand_overs().empty());
+    end_write(standard_output);
+    EXPECT_EQ(hand_overs(), std::vector<std::string>{"a = "});
+    write_text(standard_output, "PGCD = ");
+    write_integer(standard_output, 6);
+    end_line(standard_output);
+    EXPECT_EQ(hand_overs(), std::vector<std::string>{"PGCD = 6\r\n"});
+    end_line(standard_output);
+    EXPECT_EQ(hand_overs(), std::vector<std::string>{"\r\n"});
+}
+
+TEST_F(console_output, a_long_statement_leaves_in_chunks_of_256_bytes) {
+    write_text(standard_output, std::string(300, 'q'));
+    end_write(standard_output);
+    EXPECT_EQ(hand_overs(), (std::vector<std::string>{std::string(256, 'q'), std::string(44, 'q')}));
+    write_text(standard_output, std::string(255, 'r'));
+    end_line(standard_output);  // the line end itself straddles the full buffer
+    EXPECT_EQ(hand_overs(), (std::vector<std::string>{std::string(255, 'r') + "\r", "\n"}));
+}
+
+TEST_F(console_output, integers) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "0"},
+        {-5, "-5"},
+        {7, "7"},
+        {2147483647, "2147483647"},
+        {-2147483648LL, "-2147483648"},
+        {2147483648LL, "2147483648"},
+        {INT64_MAX, "9223372036854775807"},
+        {INT64_MIN, "-9223372036854775808"},
+    };
+    for (auto [value, text] : cases) {
+        write_integer(standard_output, value);
+        end_write(standard_output);
+        EXPECT_EQ(hand_overs(), std::vector<std::string>{text});
+    }
+}
+
+TEST_F(console_output, a_failed_hand_over_sets_101_and_drops_its_bytes) {
+    int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    standard_output = {full, {}, 0};
+    write_text(standard_output, "a = ");
+    EXPECT_EQ(io_result, 0);
+    end_write(standard_output);
+    EXPECT_EQ(io_result, 101);
+    EXPECT_EQ(standard_output.fill, 0);
+    // While the code is pending nothing is written or buffered.
+    write_text(standard_output, "more");
+    write_integer(standard_output, 5);
+    end_line(standard_output);
+    EXPECT_EQ(standard_output.fill, 0);
+    close(full);
+
+    standard_output = {-1, {}, 0};
+    io_result = 0;
+    write_text(standard_output, std::string(260, 'z'));  // fails at the first full buffer
+    EXPECT_EQ(io_result, 101);
+    EXPECT_EQ(standard_output.fill, 0);
+}
+
+}  // namespace

@@ -1,0 +1,320 @@
+#include "run_program.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+int remaining_ms(clock_type::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now());
+    return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+void fail(const char* what) { throw std::runtime_error(std::string(what) + ": " + strerror(errno)); }
+
+int open_input_file(std::string_view input) {
+    char name[] = "/tmp/console-input-XXXXXX";
+    int fd = mkstemp(name);
+    if (fd < 0) fail("mkstemp");
+    unlink(name);
+    size_t done = 0;
+    while (done < input.size()) {
+        ssize_t put = write(fd, input.data() + done, input.size() - done);
+        if (put < 0) fail("write input file");
+        done += static_cast<size_t>(put);
+    }
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+// Opens what the child's descriptor `target` should be; -1 means closed.
+// For a captured pipe, *parent_end receives the read end.
+int open_output(output_kind kind, int* parent_end) {
+    *parent_end = -1;
+    switch (kind) {
+    case output_kind::pipe: {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) fail("pipe");
+        *parent_end = ends[0];
+        return ends[1];
+    }
+    case output_kind::full_device: {
+        int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        if (fd < 0) fail("open /dev/full");
+        return fd;
+    }
+    case output_kind::broken_pipe: {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) fail("pipe");
+        close(ends[0]);
+        return ends[1];
+    }
+    case output_kind::closed: return -1;
+    }
+    return -1;
+}
+
+void place(int fd, int target) {
+    if (fd < 0) {
+        close(target);
+    } else if (fd == target) {
+        fcntl(fd, F_SETFD, 0);
+    } else {
+        dup2(fd, target);
+    }
+}
+
+// Moves descriptors out of the range 0..2 so that placing one never
+// overwrites another that is still to be placed.
+int lift(int fd) {
+    if (fd < 0 || fd > 2) return fd;
+    int lifted = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    return lifted;
+}
+
+void drain(int& fd, std::string& into) {
+    char chunk[4096];
+    ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got > 0) {
+        into.append(chunk, static_cast<size_t>(got));
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        close(fd);
+        fd = -1;
+    }
+}
+
+void record_status(int status, run_result& result) {
+    if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+}
+
+}  // namespace
+
+run_result run_program(const std::string& path, std::string_view input, run_options options) {
+    int child_in = -1;
+    int input_writer = -1;
+    switch (options.input) {
+    case input_kind::file: child_in = open_input_file(input); break;
+    case input_kind::pipe:
+    case input_kind::nonblocking_pipe: {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) fail("pipe");
+        child_in = ends[0];
+        input_writer = ends[1];
+        if (options.input == input_kind::nonblocking_pipe)
+            fcntl(child_in, F_SETFL, fcntl(child_in, F_GETFL) | O_NONBLOCK);
+        break;
+    }
+    case input_kind::closed: break;
+    case input_kind::directory:
+        child_in = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (child_in < 0) fail("open /");
+        break;
+    }
+    int out_reader = -1, err_reader = -1;
+    int child_out = open_output(options.output, &out_reader);
+    int child_err = open_output(options.error, &err_reader);
+    child_in = lift(child_in);
+    child_out = lift(child_out);
+    child_err = lift(child_err);
+
+    pid_t pid = fork();
+    if (pid < 0) fail("fork");
+    if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        place(child_in, 0);
+        place(child_out, 1);
+        place(child_err, 2);
+        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int fd : {child_in, child_out, child_err})
+        if (fd >= 0) close(fd);
+
+    run_result result;
+    auto start = clock_type::now();
+    auto deadline = start + std::chrono::milliseconds(options.timeout_ms);
+    auto write_from = options.input == input_kind::nonblocking_pipe
+                          ? start + std::chrono::milliseconds(200)
+                          : start;
+    if (input_writer >= 0) fcntl(input_writer, F_SETFL, O_NONBLOCK);
+    size_t written = 0;
+    if (input_writer >= 0 && input.empty() && options.input == input_kind::pipe) {
+        close(input_writer);
+        input_writer = -1;
+    }
+    int status = 0;
+    bool reaped = false;
+    while (!reaped || out_reader >= 0 || err_reader >= 0) {
+        if (!reaped && waitpid(pid, &status, WNOHANG) == pid) {
+            reaped = true;
+            if (input_writer >= 0) {
+                close(input_writer);
+                input_writer = -1;
+            }
+        }
+        if (remaining_ms(deadline) == 0) {
+            result.timed_out = true;
+            kill(pid, SIGKILL);
+            if (!reaped) waitpid(pid, &status, 0);
+            reaped = true;
+            break;
+        }
+        pollfd watched[3];
+        int count = 0;
+        bool writing = input_writer >= 0 && clock_type::now() >= write_from;
+        if (writing) watched[count++] = {input_writer, POLLOUT, 0};
+        if (out_reader >= 0) watched[count++] = {out_reader, POLLIN, 0};
+        if (err_reader >= 0) watched[count++] = {err_reader, POLLIN, 0};
+        poll(watched, static_cast<nfds_t>(count), 10);
+        for (int i = 0; i < count; ++i) {
+            if (watched[i].revents == 0) continue;
+            if (watched[i].fd == input_writer) {
+                ssize_t put = write(input_writer, input.data() + written, input.size() - written);
+                if (put > 0) written += static_cast<size_t>(put);
+                if (put < 0 && errno != EAGAIN && errno != EINTR) written = input.size();
+                if (written == input.size()) {
+                    close(input_writer);
+                    input_writer = -1;
+                }
+            } else if (watched[i].fd == out_reader) {
+                drain(out_reader, result.out);
+            } else if (watched[i].fd == err_reader) {
+                drain(err_reader, result.err);
+            }
+        }
+    }
+    for (int fd : {input_writer, out_reader, err_reader})
+        if (fd >= 0) close(fd);
+    record_status(status, result);
+    return result;
+}
+
+terminal_session::terminal_session(const std::string& path) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) fail("posix_openpt");
+    std::string slave_name = ptsname(master_);
+    int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) fail("open pty");
+    termios mode{};
+    tcgetattr(slave, &mode);
+    mode.c_lflag |= ICANON;
+    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    tcsetattr(slave, TCSANOW, &mode);
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) fail("pipe");
+    error_pipe_ = ends[0];
+    pid_ = fork();
+    if (pid_ < 0) fail("fork");
+    if (pid_ == 0) {
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(ends[1], 2);
+        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(slave);
+    close(ends[1]);
+    fcntl(master_, F_SETFL, O_NONBLOCK);
+    fcntl(error_pipe_, F_SETFL, O_NONBLOCK);
+}
+
+terminal_session::~terminal_session() {
+    if (!exited_ && pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    if (error_pipe_ >= 0) close(error_pipe_);
+}
+
+void terminal_session::pump(int timeout_ms) {
+    pollfd watched[2];
+    int count = 0;
+    if (master_ >= 0) watched[count++] = {master_, POLLIN, 0};
+    if (error_pipe_ >= 0) watched[count++] = {error_pipe_, POLLIN, 0};
+    if (count == 0) return;
+    poll(watched, static_cast<nfds_t>(count), timeout_ms);
+    for (int i = 0; i < count; ++i) {
+        if (watched[i].revents == 0) continue;
+        if (watched[i].fd == master_) {
+            // After the program ends the terminal reads as an error (EIO).
+            drain(master_, output_);
+        } else {
+            drain(error_pipe_, error_);
+        }
+    }
+}
+
+std::string terminal_session::read_until(std::string_view suffix, int timeout_ms) {
+    auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
+    while (!output_.ends_with(suffix) && remaining_ms(deadline) > 0 && master_ >= 0)
+        pump(remaining_ms(deadline) < 20 ? remaining_ms(deadline) : 20);
+    return output_;
+}
+
+std::string terminal_session::read_for(int ms) {
+    auto deadline = clock_type::now() + std::chrono::milliseconds(ms);
+    while (remaining_ms(deadline) > 0 && master_ >= 0) pump(remaining_ms(deadline));
+    return output_;
+}
+
+void terminal_session::type(std::string_view bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t put = write(master_, bytes.data() + done, bytes.size() - done);
+        if (put > 0) done += static_cast<size_t>(put);
+        else if (errno != EAGAIN && errno != EINTR) fail("write pty");
+    }
+}
+
+bool terminal_session::still_running_after(int ms) {
+    read_for(ms);
+    if (exited_) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return false;
+    }
+    return true;
+}
+
+int terminal_session::wait_for_exit(int timeout_ms) {
+    auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
+    while (!exited_ && remaining_ms(deadline) > 0) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            exited_ = true;
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            break;
+        }
+        pump(10);
+    }
+    // Collect what is still in transit.
+    for (int i = 0; i < 5; ++i) pump(5);
+    return exited_ ? status_ : -1;
+}
+
+const std::string& terminal_session::error_output() {
+    pump(0);
+    return error_;
+}

@@ -1,0 +1,72 @@
+// Runs a program of the project as a user would: a real process, standard
+// input from a file, a pipe or a pseudo-terminal, and what it writes on
+// standard output and standard error captured byte for byte.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+enum class input_kind {
+    file,              // a regular file holding the input
+    pipe,              // a pipe, written and closed by the test
+    nonblocking_pipe,  // a pipe set non-blocking, written only after a pause
+    closed,            // descriptor 0 closed
+    directory,         // descriptor 0 open on a directory
+};
+
+enum class output_kind {
+    pipe,         // captured
+    full_device,  // /dev/full: every write fails
+    closed,       // the descriptor is closed
+    broken_pipe,  // a pipe whose reader has gone
+};
+
+struct run_options {
+    input_kind input = input_kind::pipe;
+    output_kind output = output_kind::pipe;
+    output_kind error = output_kind::pipe;
+    int timeout_ms = 20000;
+};
+
+struct run_result {
+    std::string out;
+    std::string err;
+    int exit_status = -1;  // valid when the process exited
+    int signal = 0;        // the signal that ended it, 0 if none
+    bool timed_out = false;
+};
+
+run_result run_program(const std::string& path, std::string_view input, run_options options = {});
+
+// A program on a pseudo-terminal in line mode, without echo and without
+// output translation, so the bytes it writes arrive unchanged. Standard
+// error goes to a separate pipe.
+class terminal_session {
+public:
+    explicit terminal_session(const std::string& path);
+    ~terminal_session();
+    terminal_session(const terminal_session&) = delete;
+    terminal_session& operator=(const terminal_session&) = delete;
+
+    // Reads until everything written so far ends with `suffix`, or the time
+    // runs out; returns everything written so far.
+    std::string read_until(std::string_view suffix, int timeout_ms = 10000);
+    // Everything written so far, after reading for `ms` milliseconds more.
+    std::string read_for(int ms);
+    void type(std::string_view bytes);
+    // Whether the program is still running after `ms` milliseconds.
+    bool still_running_after(int ms);
+    // Waits for the end; returns the exit status, or -1 when it did not end.
+    int wait_for_exit(int timeout_ms = 10000);
+    const std::string& error_output();
+
+private:
+    void pump(int timeout_ms);
+    int master_ = -1;
+    int error_pipe_ = -1;
+    int pid_ = -1;
+    int status_ = -1;
+    bool exited_ = false;
+    std::string output_;
+    std::string error_;
+};
