@@ -57,6 +57,11 @@ void collect_token();
 std::int64_t read_integer();
 void skip_line();
 
+// For a dialogue that cannot go on without entries: when the last entry met
+// the end of input or the end mark, stores 100 (reading past the end of
+// input) in io_result, for the check that follows.
+void refuse_end_of_input();
+
 // The integer form of an entry token; false when the token lacks that form.
 bool parse_integer(const unsigned char* text, int length, std::int64_t& value);
 

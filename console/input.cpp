@@ -173,3 +173,7 @@ void skip_line() {
         }
     }
 }
+
+void refuse_end_of_input() {
+    if (io_result == 0 && entry_met_end) io_result = 100;
+}

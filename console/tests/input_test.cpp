@@ -320,3 +320,25 @@ TEST(error_numbers, translate_into_result_codes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(end_of_input, can_be_refused_after_an_entry) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], "5\n", 2), 2);
+    close(ends[1]);
+    standard_input = {ends[0], {}, 0, 0};
+    io_result = 0;
+    EXPECT_EQ(read_integer(), 5);
+    refuse_end_of_input();
+    EXPECT_EQ(io_result, 0);
+    skip_line();
+    EXPECT_EQ(read_integer(), 0);
+    refuse_end_of_input();
+    EXPECT_EQ(io_result, 100);
+    io_result = 0;
+    close(ends[0]);
+}
+
+}  // namespace
