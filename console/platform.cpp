@@ -147,3 +147,16 @@ void platform_install_trap_handler(void (*reporter)(std::uint16_t code, std::uin
     sigemptyset(&action.sa_mask);
     sigaction(SIGFPE, &action, nullptr);
 }
+
+#include <clocale>
+
+char platform_decimal_separator() {
+    char separator = '.';
+    if (std::setlocale(LC_NUMERIC, "") != nullptr) {
+        const char* point = std::localeconv()->decimal_point;
+        if (point != nullptr && point[0] != '\0' && point[1] == '\0') separator = point[0];
+    }
+    // No other conversion of the program may ever see the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
+    return separator;
+}

@@ -34,3 +34,7 @@ std::uint32_t platform_tick_count();
 // trapping instruction and the frame of the routine that holds it.
 void platform_install_trap_handler(void (*reporter)(std::uint16_t code, std::uintptr_t address,
                                                     void* frame));
+
+// The decimal separator of the user's numeric locale when it is one byte,
+// otherwise '.'. Leaves the numeric locale of the process at "C".
+char platform_decimal_separator();
