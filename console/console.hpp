@@ -94,6 +94,15 @@ void end_line(output_channel& channel);
 void hand_over(output_channel& channel);
 
 // ---------------------------------------------------------------------------
+// Comparisons with zero that treat a NaN as an invalid operation, which
+// traps under the floating-point control (x == 0.0 would not). Negative
+// zero counts as zero; a subnormal does not.
+
+bool is_zero(double x);
+bool is_negative(double x);
+bool is_positive(double x);
+
+// ---------------------------------------------------------------------------
 // The check, the fatal stop and the normal end.
 
 enum class report_style { plain, exception };
