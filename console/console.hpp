@@ -55,6 +55,7 @@ void collect_token();
 
 // The entries and the line discard.
 std::int64_t read_integer();
+double read_real();
 void skip_line();
 
 // For a dialogue that cannot go on without entries: when the last entry met
@@ -64,6 +65,10 @@ void refuse_end_of_input();
 
 // The integer form of an entry token; false when the token lacks that form.
 bool parse_integer(const unsigned char* text, int length, std::int64_t& value);
+
+// The real form of an entry token; false when the token lacks that form.
+// Executes no floating-point operation, so it never traps.
+bool parse_real(const unsigned char* text, int length, double& value);
 
 // Read-error numbers (numbered as the console's original platform numbers
 // them) become result codes through this table.
@@ -87,6 +92,15 @@ void write_integer(output_channel& channel, std::int64_t value);
 void end_write(output_channel& channel);
 void end_line(output_channel& channel);
 void hand_over(output_channel& channel);
+
+// ---------------------------------------------------------------------------
+// Comparisons with zero that treat a NaN as an invalid operation, which
+// traps under the floating-point control (x == 0.0 would not). Negative
+// zero counts as zero; a subnormal does not.
+
+bool is_zero(double x);
+bool is_negative(double x);
+bool is_positive(double x);
 
 // ---------------------------------------------------------------------------
 // The check, the fatal stop and the normal end.

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <ctime>
 #include <ucontext.h>
+#include <unwind.h>
 #include <pthread.h>
 #include <poll.h>
 #include <unistd.h>
@@ -107,36 +108,75 @@ namespace {
 
 void (*trap_reporter)(std::uint16_t code, std::uintptr_t address, void* frame) = nullptr;
 
-// The kind of a combined fault comes from the SSE status flags, tested
-// from invalid operation to inexact result.
-std::uint16_t code_from_status_flags(unsigned mxcsr) {
-    if (mxcsr & 0x01) return 207;  // invalid operation
-    if (mxcsr & 0x02) return 206;  // denormal operand
-    if (mxcsr & 0x04) return 200;  // division by zero
-    if (mxcsr & 0x08) return 205;  // overflow
-    if (mxcsr & 0x10) return 206;  // underflow
-    if (mxcsr & 0x20) return 207;  // inexact result
-    return 207;
+// The routine that called the one holding the trapping instruction: the
+// return address into it and its frame pointer, as the unwind tables give
+// them. The saved frame pointer alone does not tell: a leaf routine that
+// needs no stack gets no frame of its own, even with frame pointers kept,
+// and then RBP is already its caller's frame.
+struct trap_caller {
+    std::uintptr_t trap_address;
+    bool at_trap;
+    bool found;
+    std::uintptr_t return_address;
+    std::uintptr_t frame;
+};
+
+_Unwind_Reason_Code find_trap_caller(_Unwind_Context* context, void* data) {
+    auto* caller = static_cast<trap_caller*>(data);
+    int before_instruction = 0;
+    std::uintptr_t address = _Unwind_GetIPInfo(context, &before_instruction);
+    if (caller->at_trap) {
+        caller->return_address = address;
+        caller->frame = _Unwind_GetGR(context, 6);  // RBP
+        caller->found = true;
+        return _URC_END_OF_STACK;
+    }
+    // The interrupted routine: its address is the instruction itself.
+    if (before_instruction != 0 && address == caller->trap_address) caller->at_trap = true;
+    return _URC_NO_REASON;
 }
 
 void on_floating_point_trap(int, siginfo_t* info, void* context) {
     auto* machine = &static_cast<ucontext_t*>(context)->uc_mcontext;
-    std::uint16_t code;
-    switch (info->si_code) {
-    case FPE_FLTINV: code = 207; break;
-    case FPE_FLTOVF: code = 205; break;
-    case FPE_FLTDIV: code = 200; break;
-    default:
-        code = code_from_status_flags(machine->fpregs != nullptr ? machine->fpregs->mxcsr : 0);
-        break;
-    }
+    std::uint16_t code = platform_trap_code(
+        info->si_code, machine->fpregs != nullptr ? machine->fpregs->mxcsr : 0);
     // The report itself must not trap again.
     _mm_setcsr(0x1F80);
-    trap_reporter(code, reinterpret_cast<std::uintptr_t>(info->si_addr),
-                  reinterpret_cast<void*>(machine->gregs[REG_RBP]));
+    auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    // The error frame is a frame record of our own, as a routine with a
+    // frame would have pushed it: its caller's frame, then the return
+    // address into that caller. It stays valid, since the report never
+    // returns here.
+    trap_caller caller{address, false, false, 0, 0};
+    _Unwind_Backtrace(find_trap_caller, &caller);
+    std::uintptr_t record[2] = {caller.frame, caller.return_address};
+    void* frame = caller.found ? static_cast<void*>(record)
+                               : reinterpret_cast<void*>(machine->gregs[REG_RBP]);
+    trap_reporter(code, address, frame);
 }
 
 }  // namespace
+
+std::uint16_t platform_trap_code(int signal_code, unsigned status_flags) {
+    switch (signal_code) {
+    case FPE_FLTINV: return 207;
+    case FPE_FLTOVF: return 205;
+    case FPE_FLTDIV: return 200;
+    // Not a floating-point trap at all, but the same signal: an integer
+    // division by zero is a division by zero, whatever the SSE flags hold.
+    case FPE_INTDIV: return 200;
+    default: break;
+    }
+    // A combined fault: its kind comes from the SSE status flags, tested
+    // from invalid operation to inexact result.
+    if (status_flags & 0x01) return 207;  // invalid operation
+    if (status_flags & 0x02) return 206;  // denormal operand
+    if (status_flags & 0x04) return 200;  // division by zero
+    if (status_flags & 0x08) return 205;  // overflow
+    if (status_flags & 0x10) return 206;  // underflow
+    if (status_flags & 0x20) return 207;  // inexact result
+    return 207;
+}
 
 void platform_install_trap_handler(void (*reporter)(std::uint16_t code, std::uintptr_t address,
                                                     void* frame)) {
@@ -146,4 +186,17 @@ void platform_install_trap_handler(void (*reporter)(std::uint16_t code, std::uin
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     sigaction(SIGFPE, &action, nullptr);
+}
+
+#include <clocale>
+
+char platform_decimal_separator() {
+    char separator = '.';
+    if (std::setlocale(LC_NUMERIC, "") != nullptr) {
+        const char* point = std::localeconv()->decimal_point;
+        if (point != nullptr && point[0] != '\0' && point[1] == '\0') separator = point[0];
+    }
+    // No other conversion of the program may ever see the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
+    return separator;
 }

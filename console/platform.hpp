@@ -31,6 +31,15 @@ std::uint32_t platform_tick_count();
 
 // A floating-point trap calls `reporter` with the fault's code (207 invalid
 // operation, 205 overflow, 200 division by zero), the address of the
-// trapping instruction and the frame of the routine that holds it.
+// trapping instruction and a frame record of the routine that holds it:
+// its caller's frame, then the return address into that caller.
+// The code of a trap from the signal's code; for a combined fault, from
+// the SSE status flags saved with it.
+std::uint16_t platform_trap_code(int signal_code, unsigned status_flags);
+
 void platform_install_trap_handler(void (*reporter)(std::uint16_t code, std::uintptr_t address,
                                                     void* frame));
+
+// The decimal separator of the user's numeric locale when it is one byte,
+// otherwise '.'. Leaves the numeric locale of the process at "C".
+char platform_decimal_separator();

@@ -68,6 +68,12 @@ std::string plain_name(const char* linkage_name) {
     char* demangled = abi::__cxa_demangle(linkage_name, nullptr, nullptr, &status);
     std::string name = status == 0 && demangled != nullptr ? demangled : linkage_name;
     std::free(demangled);
+    // An ABI tag, as on a routine that returns a string, is no part of the
+    // name: "format_four_decimals[abi:cxx11](double)".
+    for (size_t tag; (tag = name.find("[abi:")) != std::string::npos;) {
+        size_t close = name.find(']', tag);
+        name.erase(tag, close == std::string::npos ? std::string::npos : close + 1 - tag);
+    }
     int depth = 0;
     size_t start = 0;
     for (size_t at = 0; at < name.size(); ++at) {

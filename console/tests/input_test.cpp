@@ -1,6 +1,4 @@
-// The input operations on real descriptors: a pipe for input that is all
-// there at once, a packet socket where each read must deliver exactly one
-// chunk (as a console delivers one line per read).
+// The input operations and the integer entry on real descriptors.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,41 +10,12 @@
 #include <vector>
 
 #include "console.hpp"
+#include "input_fixture.hpp"
 
 namespace {
 
-class console_input : public ::testing::Test {
+class console_input : public input_fixture {
 protected:
-    void SetUp() override { reset(-1); }
-    void TearDown() override {
-        if (standard_input.handle >= 0) close(standard_input.handle);
-    }
-
-    void reset(int handle) {
-        standard_input = {handle, {}, 0, 0};
-        io_result = 0;
-        entry_met_end = false;
-    }
-
-    // All the bytes are there at once, then end of input.
-    void feed(const std::string& bytes) {
-        int ends[2];
-        ASSERT_EQ(pipe(ends), 0);
-        ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        close(ends[1]);
-        reset(ends[0]);
-    }
-
-    // Each chunk is delivered by one read of its own, then end of input.
-    void feed_chunks(const std::vector<std::string>& chunks) {
-        int ends[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
-        for (const std::string& chunk : chunks)
-            ASSERT_EQ(write(ends[1], chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
-        close(ends[1]);
-        reset(ends[0]);
-    }
-
     // The entry, then the skip_line every program makes after it.
     std::int64_t entry() {
         std::int64_t value = read_integer();
@@ -54,11 +23,6 @@ protected:
         skip_line();
         EXPECT_EQ(io_result, 0);
         return value;
-    }
-
-    std::string rest() {
-        return std::string(reinterpret_cast<char*>(standard_input.input_buffer) + standard_input.buffer_pos,
-                           reinterpret_cast<char*>(standard_input.input_buffer) + standard_input.buffer_end);
     }
 };
 

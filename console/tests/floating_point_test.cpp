@@ -1,0 +1,71 @@
+// The comparisons with zero for the programs, and the kind of a trap.
+// A NaN that traps in a comparison is shown end to end by the exception
+// report tests, through the probe program.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <csignal>
+#include <cstdint>
+#include <limits>
+
+#include "console.hpp"
+#include "trapping_floating_point.hpp"
+
+namespace {
+
+TEST(comparison_with_zero, ordered_compares) {
+    struct sign_case {
+        double value;
+        bool zero, negative, positive;
+    };
+    const sign_case cases[] = {
+        {0.0, true, false, false},
+        {-0.0, true, false, false},
+        {5e-324, false, false, true},
+        {-5e-324, false, true, false},
+        {-2.5, false, true, false},
+        {std::numeric_limits<double>::infinity(), false, false, true},
+        {-std::numeric_limits<double>::infinity(), false, true, false},
+    };
+    for (const sign_case& c : cases) {
+        SCOPED_TRACE(c.value);
+        bool zero, negative, positive;
+        {
+            trapping_floating_point traps;
+            zero = is_zero(c.value);
+            negative = is_negative(c.value);
+            positive = is_positive(c.value);
+        }
+        EXPECT_EQ(zero, c.zero);
+        EXPECT_EQ(negative, c.negative);
+        EXPECT_EQ(positive, c.positive);
+    }
+}
+
+TEST(floating_point_traps, the_kind_of_a_trap) {
+    const int not_a_floating_point_code = 0;
+    const struct {
+        int signal_code;
+        unsigned status_flags;
+        std::uint16_t code;
+    } cases[] = {
+        {FPE_FLTINV, 0x3F, 207},
+        {FPE_FLTOVF, 0x21, 205},
+        {FPE_FLTDIV, 0x00, 200},
+        {FPE_INTDIV, 0x21, 200},
+        // A combined fault: the first flag in the order invalid operation,
+        // denormal operand, division by zero, overflow, underflow, inexact.
+        {not_a_floating_point_code, 0x3F, 207},
+        {not_a_floating_point_code, 0x3E, 206},
+        {not_a_floating_point_code, 0x3C, 200},
+        {not_a_floating_point_code, 0x38, 205},
+        {FPE_FLTUND, 0x30, 206},
+        {FPE_FLTRES, 0x20, 207},
+        {not_a_floating_point_code, 0x1F00 | 0x08, 205},  // the masks are no flags
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform_trap_code(c.signal_code, c.status_flags), c.code)
+            << c.signal_code << " " << c.status_flags;
+}
+
+}  // namespace

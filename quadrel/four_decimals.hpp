@@ -1,0 +1,22 @@
+// The text of a root: fixed notation with one integer digit at least and
+// exactly four decimals, written with the user's decimal separator.
+// Magnitudes of 1e17 and more take the general form (1.5E20), and the
+// infinities read "+Inf" and "-Inf".
+#pragma once
+
+#include <string>
+
+// The user's decimal separator, one byte; set once at start-up by
+// load_decimal_separator() and only read afterwards.
+extern char decimal_separator;
+
+// Reads the separator from the user's numeric locale: '.' when it cannot
+// be had as one byte. The numeric locale of the process stays "C".
+void load_decimal_separator();
+
+// The text of `v`, at most 23 characters, for the caller to write at once.
+// The value is first written with 17 significant digits (correctly
+// rounded), and those digits are then rounded half-up to four decimals.
+// A NaN is an invalid floating-point operation: under the programs'
+// floating-point control it traps here and ends the run.
+std::string format_four_decimals(double v);

@@ -1,0 +1,139 @@
+// Integer entries from arbitrary input, cut into arbitrary reads, against a
+// slow model of the same rules written from scratch over the whole string.
+//
+// Input layout: byte 0 chooses the sizes of the reads, the rest is what the
+// user typed. Each entry is read_integer then skip_line, as a program does,
+// until a code is left or eight entries are done.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console.hpp"
+
+namespace {
+
+struct entry_outcome {
+    std::int64_t value;
+    std::uint16_t code;
+    bool operator==(const entry_outcome&) const = default;
+};
+
+// ---- the model ------------------------------------------------------------
+
+bool model_integer(const std::string& token, std::int64_t& value) {
+    size_t at = 0;
+    bool negative = false;
+    if (at < token.size() && (token[at] == '+' || token[at] == '-')) negative = token[at++] == '-';
+    int base = 10;
+    if (at < token.size()) {
+        char c = token[at];
+        if (c == '$' || c == 'x' || c == 'X') base = 16, at += 1;
+        else if (c == '0' && at + 1 < token.size() && (token[at + 1] == 'x' || token[at + 1] == 'X'))
+            base = 16, at += 2;
+        else if (c == '%') base = 2, at += 1;
+        else if (c == '&') base = 8, at += 1;
+    }
+    if (at == token.size()) return false;
+    const std::string digits = "0123456789abcdef";
+    unsigned __int128 magnitude = 0;
+    const unsigned __int128 beyond = (static_cast<unsigned __int128>(1) << 64) + 1;
+    for (; at < token.size(); ++at) {
+        char c = token[at];
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+        size_t digit = digits.find(c);
+        if (c == 0 || digit == std::string::npos || static_cast<int>(digit) >= base) return false;
+        magnitude = magnitude * base + digit;
+        if (magnitude > beyond) magnitude = beyond;  // saturate: far past every limit
+    }
+    unsigned __int128 limit = base != 10 ? (static_cast<unsigned __int128>(1) << 64) - 1
+                              : negative ? static_cast<unsigned __int128>(1) << 63
+                                         : (static_cast<unsigned __int128>(1) << 63) - 1;
+    if (magnitude > limit) return false;
+    std::uint64_t bits = static_cast<std::uint64_t>(magnitude);
+    value = static_cast<std::int64_t>(negative ? 0 - bits : bits);
+    return true;
+}
+
+std::vector<entry_outcome> model(const std::string& input) {
+    std::vector<entry_outcome> outcomes;
+    size_t at = 0;
+    auto ended = [&] { return at >= input.size() || input[at] == 26; };
+    for (int entry = 0; entry < 8; ++entry) {
+        while (!ended() && static_cast<unsigned char>(input[at]) <= 32) at += 1;
+        if (ended()) {
+            outcomes.push_back({0, 0});
+        } else {
+            std::string token;
+            while (!ended() && static_cast<unsigned char>(input[at]) > 32 && token.size() < 255)
+                token += input[at++];
+            std::int64_t value = 0;
+            if (!model_integer(token, value)) {
+                outcomes.push_back({0, 106});
+                return outcomes;
+            }
+            outcomes.push_back({value, 0});
+        }
+        // The rest of the line, its line end included.
+        while (!ended()) {
+            char taken = input[at++];
+            if (taken == '\n') break;
+            if (ended()) break;
+            if (taken == '\r') {
+                if (input[at] == '\n') at += 1;
+                break;
+            }
+        }
+    }
+    return outcomes;
+}
+
+// ---- the console, over real descriptors -----------------------------------
+
+std::vector<entry_outcome> through_console(int handle) {
+    standard_input = {handle, {}, 0, 0};
+    io_result = 0;
+    std::vector<entry_outcome> outcomes;
+    for (int entry = 0; entry < 8; ++entry) {
+        std::int64_t value = read_integer();
+        outcomes.push_back({value, io_result});
+        if (io_result != 0) break;
+        skip_line();
+        if (io_result != 0) std::abort();
+    }
+    close(handle);
+    io_result = 0;
+    return outcomes;
+}
+
+// One read per chunk: a packet socket keeps the boundaries.
+int chunked(const std::string& input, unsigned char pattern) {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends) != 0) std::abort();
+    size_t at = 0;
+    unsigned step = 0;
+    while (at < input.size()) {
+        size_t size = 1 + (pattern * 37u + step * 101u) % (step % 3 == 0 ? 7u : 256u);
+        if (size > input.size() - at) size = input.size() - at;
+        if (write(ends[1], input.data() + at, size) != static_cast<ssize_t>(size)) std::abort();
+        at += size;
+        step += 1;
+    }
+    close(ends[1]);
+    return ends[0];
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+    if (size < 1 || size > 4000) return 0;
+    std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
+    std::vector<entry_outcome> expected = model(input);
+    std::vector<entry_outcome> got = through_console(chunked(input, data[0]));
+    if (got != expected) std::abort();
+    return 0;
+}
