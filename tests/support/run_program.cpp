@@ -361,7 +361,7 @@ void pipe_session::pump(int timeout_ms) {
     int count = 0;
     if (output_reader_ >= 0) watched[count++] = {output_reader_, POLLIN, 0};
     if (error_pipe_ >= 0) watched[count++] = {error_pipe_, POLLIN, 0};
-    if (count == 0) return;
+    // With both pipes closed this only waits.
     poll(watched, static_cast<nfds_t>(count), timeout_ms);
     for (int i = 0; i < count; ++i) {
         if (watched[i].revents == 0) continue;
@@ -398,18 +398,23 @@ void pipe_session::end_input() {
     input_writer_ = -1;
 }
 
+// The pipes close as the program ends, a little before it can be waited
+// for: only the exit itself tells that it has ended.
 bool pipe_session::still_running_after(int ms) {
-    read_for(ms);
-    if (!exited_ && waitpid(pid_, &status_, WNOHANG) == pid_) {
-        exited_ = true;
-        status_ = WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    auto deadline = clock_type::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        int status = 0;
+        if (!exited_ && waitpid(pid_, &status, WNOHANG) == pid_) {
+            exited_ = true;
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        if (exited_ || remaining_ms(deadline) == 0) return !exited_;
+        pump(remaining_ms(deadline) < 10 ? remaining_ms(deadline) : 10);
     }
-    return !exited_;
 }
 
 int pipe_session::wait_for_exit(int timeout_ms) {
-    auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
-    while (remaining_ms(deadline) > 0 && still_running_after(10)) {}
+    still_running_after(timeout_ms);
     // Collect what is still in transit.
     for (int i = 0; i < 5; ++i) pump(5);
     return exited_ ? status_ : -1;
