@@ -365,8 +365,10 @@ void pipe_session::pump(int timeout_ms) {
     poll(watched, static_cast<nfds_t>(count), timeout_ms);
     for (int i = 0; i < count; ++i) {
         if (watched[i].revents == 0) continue;
-        drain(watched[i].fd == output_reader_ ? output_reader_ : error_pipe_,
-              watched[i].fd == output_reader_ ? output_ : error_);
+        if (watched[i].fd == output_reader_)
+            drain(output_reader_, output_);
+        else
+            drain(error_pipe_, error_);
     }
 }
 
