@@ -318,3 +318,111 @@ const std::string& terminal_session::error_output() {
     pump(0);
     return error_;
 }
+
+pipe_session::pipe_session(const std::string& path) {
+    // Typing to a program that has ended must fail with EPIPE, not kill the test.
+    signal(SIGPIPE, SIG_IGN);
+    int input_ends[2], output_ends[2], error_ends[2];
+    if (pipe2(input_ends, O_CLOEXEC) != 0 || pipe2(output_ends, O_CLOEXEC) != 0 ||
+        pipe2(error_ends, O_CLOEXEC) != 0)
+        fail("pipe");
+    int child_in = lift(input_ends[0]);
+    int child_out = lift(output_ends[1]);
+    int child_err = lift(error_ends[1]);
+    pid_ = fork();
+    if (pid_ < 0) fail("fork");
+    if (pid_ == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        place(child_in, 0);
+        place(child_out, 1);
+        place(child_err, 2);
+        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int fd : {child_in, child_out, child_err}) close(fd);
+    input_writer_ = input_ends[1];
+    output_reader_ = output_ends[0];
+    error_pipe_ = error_ends[0];
+    fcntl(output_reader_, F_SETFL, O_NONBLOCK);
+    fcntl(error_pipe_, F_SETFL, O_NONBLOCK);
+}
+
+pipe_session::~pipe_session() {
+    if (!exited_ && pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {input_writer_, output_reader_, error_pipe_})
+        if (fd >= 0) close(fd);
+}
+
+void pipe_session::pump(int timeout_ms) {
+    pollfd watched[2];
+    int count = 0;
+    if (output_reader_ >= 0) watched[count++] = {output_reader_, POLLIN, 0};
+    if (error_pipe_ >= 0) watched[count++] = {error_pipe_, POLLIN, 0};
+    // With both pipes closed this only waits.
+    poll(watched, static_cast<nfds_t>(count), timeout_ms);
+    for (int i = 0; i < count; ++i) {
+        if (watched[i].revents == 0) continue;
+        if (watched[i].fd == output_reader_)
+            drain(output_reader_, output_);
+        else
+            drain(error_pipe_, error_);
+    }
+}
+
+std::string pipe_session::read_until(std::string_view suffix, int timeout_ms) {
+    auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
+    while (!output_.ends_with(suffix) && remaining_ms(deadline) > 0 && output_reader_ >= 0)
+        pump(remaining_ms(deadline) < 20 ? remaining_ms(deadline) : 20);
+    return output_;
+}
+
+std::string pipe_session::read_for(int ms) {
+    auto deadline = clock_type::now() + std::chrono::milliseconds(ms);
+    while (remaining_ms(deadline) > 0 && output_reader_ >= 0) pump(remaining_ms(deadline));
+    return output_;
+}
+
+void pipe_session::type(std::string_view bytes) {
+    size_t done = 0;
+    while (input_writer_ >= 0 && done < bytes.size()) {
+        ssize_t put = write(input_writer_, bytes.data() + done, bytes.size() - done);
+        if (put > 0) done += static_cast<size_t>(put);
+        else if (errno == EPIPE) return;  // the program has ended: the line is lost
+        else if (errno != EINTR) fail("write pipe");
+    }
+}
+
+void pipe_session::end_input() {
+    if (input_writer_ >= 0) close(input_writer_);
+    input_writer_ = -1;
+}
+
+// The pipes close as the program ends, a little before it can be waited
+// for: only the exit itself tells that it has ended.
+bool pipe_session::still_running_after(int ms) {
+    auto deadline = clock_type::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        int status = 0;
+        if (!exited_ && waitpid(pid_, &status, WNOHANG) == pid_) {
+            exited_ = true;
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        if (exited_ || remaining_ms(deadline) == 0) return !exited_;
+        pump(remaining_ms(deadline) < 10 ? remaining_ms(deadline) : 10);
+    }
+}
+
+int pipe_session::wait_for_exit(int timeout_ms) {
+    still_running_after(timeout_ms);
+    // Collect what is still in transit.
+    for (int i = 0; i < 5; ++i) pump(5);
+    return exited_ ? status_ : -1;
+}
+
+const std::string& pipe_session::error_output() {
+    pump(0);
+    return error_;
+}

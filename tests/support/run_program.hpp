@@ -70,3 +70,35 @@ private:
     std::string output_;
     std::string error_;
 };
+
+// A program whose standard input and standard output are pipes, played as
+// at a terminal: the test reads what it has written so far before typing
+// the next line. Standard error goes to a separate pipe.
+class pipe_session {
+public:
+    explicit pipe_session(const std::string& path);
+    ~pipe_session();
+    pipe_session(const pipe_session&) = delete;
+    pipe_session& operator=(const pipe_session&) = delete;
+
+    // As for terminal_session.
+    std::string read_until(std::string_view suffix, int timeout_ms = 10000);
+    std::string read_for(int ms);
+    void type(std::string_view bytes);
+    bool still_running_after(int ms);
+    int wait_for_exit(int timeout_ms = 10000);
+    const std::string& error_output();
+    // Closes the program's standard input: from then on it reads end of input.
+    void end_input();
+
+private:
+    void pump(int timeout_ms);
+    int input_writer_ = -1;
+    int output_reader_ = -1;
+    int error_pipe_ = -1;
+    int pid_ = -1;
+    int status_ = -1;
+    bool exited_ = false;
+    std::string output_;
+    std::string error_;
+};
