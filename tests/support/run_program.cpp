@@ -204,205 +204,86 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
     return result;
 }
 
-terminal_session::terminal_session(const std::string& path) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) fail("posix_openpt");
-    std::string slave_name = ptsname(master_);
-    int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave < 0) fail("open pty");
-    termios mode{};
-    tcgetattr(slave, &mode);
-    mode.c_lflag |= ICANON;
-    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
-    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
-    tcsetattr(slave, TCSANOW, &mode);
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) fail("pipe");
-    error_pipe_ = ends[0];
-    pid_ = fork();
-    if (pid_ < 0) fail("fork");
-    if (pid_ == 0) {
-        setsid();
-        ioctl(slave, TIOCSCTTY, 0);
-        dup2(slave, 0);
-        dup2(slave, 1);
-        dup2(ends[1], 2);
-        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(slave);
-    close(ends[1]);
-    fcntl(master_, F_SETFL, O_NONBLOCK);
-    fcntl(error_pipe_, F_SETFL, O_NONBLOCK);
-}
-
-terminal_session::~terminal_session() {
-    if (!exited_ && pid_ > 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-    if (error_pipe_ >= 0) close(error_pipe_);
-}
-
-void terminal_session::pump(int timeout_ms) {
-    pollfd watched[2];
-    int count = 0;
-    if (master_ >= 0) watched[count++] = {master_, POLLIN, 0};
-    if (error_pipe_ >= 0) watched[count++] = {error_pipe_, POLLIN, 0};
-    if (count == 0) return;
-    poll(watched, static_cast<nfds_t>(count), timeout_ms);
-    for (int i = 0; i < count; ++i) {
-        if (watched[i].revents == 0) continue;
-        if (watched[i].fd == master_) {
-            // After the program ends the terminal reads as an error (EIO).
-            drain(master_, output_);
-        } else {
-            drain(error_pipe_, error_);
-        }
-    }
-}
-
-std::string terminal_session::read_until(std::string_view suffix, int timeout_ms) {
-    auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
-    while (!output_.ends_with(suffix) && remaining_ms(deadline) > 0 && master_ >= 0)
-        pump(remaining_ms(deadline) < 20 ? remaining_ms(deadline) : 20);
-    return output_;
-}
-
-std::string terminal_session::read_for(int ms) {
-    auto deadline = clock_type::now() + std::chrono::milliseconds(ms);
-    while (remaining_ms(deadline) > 0 && master_ >= 0) pump(remaining_ms(deadline));
-    return output_;
-}
-
-void terminal_session::type(std::string_view bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t put = write(master_, bytes.data() + done, bytes.size() - done);
-        if (put > 0) done += static_cast<size_t>(put);
-        else if (errno != EAGAIN && errno != EINTR) fail("write pty");
-    }
-}
-
-bool terminal_session::still_running_after(int ms) {
-    read_for(ms);
-    if (exited_) return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return false;
-    }
-    return true;
-}
-
-int terminal_session::wait_for_exit(int timeout_ms) {
-    auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
-    while (!exited_ && remaining_ms(deadline) > 0) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            exited_ = true;
-            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            break;
-        }
-        pump(10);
-    }
-    // Collect what is still in transit.
-    for (int i = 0; i < 5; ++i) pump(5);
-    return exited_ ? status_ : -1;
-}
-
-const std::string& terminal_session::error_output() {
-    pump(0);
-    return error_;
-}
-
-pipe_session::pipe_session(const std::string& path) {
+void program_session::start(const std::string& path, int input, int output,
+                            void (*before_exec)(int input)) {
     // Typing to a program that has ended must fail with EPIPE, not kill the test.
     signal(SIGPIPE, SIG_IGN);
-    int input_ends[2], output_ends[2], error_ends[2];
-    if (pipe2(input_ends, O_CLOEXEC) != 0 || pipe2(output_ends, O_CLOEXEC) != 0 ||
-        pipe2(error_ends, O_CLOEXEC) != 0)
-        fail("pipe");
-    int child_in = lift(input_ends[0]);
-    int child_out = lift(output_ends[1]);
+    int error_ends[2];
+    if (pipe2(error_ends, O_CLOEXEC) != 0) fail("pipe");
+    int child_in = lift(input);
+    int child_out = input == output ? child_in : lift(output);
     int child_err = lift(error_ends[1]);
     pid_ = fork();
     if (pid_ < 0) fail("fork");
     if (pid_ == 0) {
         signal(SIGPIPE, SIG_DFL);
+        if (before_exec != nullptr) before_exec(child_in);
         place(child_in, 0);
         place(child_out, 1);
         place(child_err, 2);
         execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    for (int fd : {child_in, child_out, child_err}) close(fd);
-    input_writer_ = input_ends[1];
-    output_reader_ = output_ends[0];
-    error_pipe_ = error_ends[0];
+    close(child_in);
+    if (child_out != child_in) close(child_out);
+    close(child_err);
+    error_reader_ = error_ends[0];
     fcntl(output_reader_, F_SETFL, O_NONBLOCK);
-    fcntl(error_pipe_, F_SETFL, O_NONBLOCK);
+    fcntl(error_reader_, F_SETFL, O_NONBLOCK);
 }
 
-pipe_session::~pipe_session() {
+program_session::~program_session() {
     if (!exited_ && pid_ > 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    for (int fd : {input_writer_, output_reader_, error_pipe_})
+    for (int fd : {input_writer_, output_reader_, error_reader_})
         if (fd >= 0) close(fd);
 }
 
-void pipe_session::pump(int timeout_ms) {
+void program_session::pump(int timeout_ms) {
     pollfd watched[2];
     int count = 0;
     if (output_reader_ >= 0) watched[count++] = {output_reader_, POLLIN, 0};
-    if (error_pipe_ >= 0) watched[count++] = {error_pipe_, POLLIN, 0};
-    // With both pipes closed this only waits.
+    if (error_reader_ >= 0) watched[count++] = {error_reader_, POLLIN, 0};
+    // With both closed this only waits. A terminal whose program has ended
+    // reads as an error (EIO), which closes it like an end of file.
     poll(watched, static_cast<nfds_t>(count), timeout_ms);
     for (int i = 0; i < count; ++i) {
         if (watched[i].revents == 0) continue;
         if (watched[i].fd == output_reader_)
             drain(output_reader_, output_);
         else
-            drain(error_pipe_, error_);
+            drain(error_reader_, error_);
     }
 }
 
-std::string pipe_session::read_until(std::string_view suffix, int timeout_ms) {
+std::string program_session::read_until(std::string_view suffix, int timeout_ms) {
     auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
     while (!output_.ends_with(suffix) && remaining_ms(deadline) > 0 && output_reader_ >= 0)
         pump(remaining_ms(deadline) < 20 ? remaining_ms(deadline) : 20);
     return output_;
 }
 
-std::string pipe_session::read_for(int ms) {
+std::string program_session::read_for(int ms) {
     auto deadline = clock_type::now() + std::chrono::milliseconds(ms);
     while (remaining_ms(deadline) > 0 && output_reader_ >= 0) pump(remaining_ms(deadline));
     return output_;
 }
 
-void pipe_session::type(std::string_view bytes) {
+void program_session::type(std::string_view bytes) {
     size_t done = 0;
     while (input_writer_ >= 0 && done < bytes.size()) {
         ssize_t put = write(input_writer_, bytes.data() + done, bytes.size() - done);
         if (put > 0) done += static_cast<size_t>(put);
-        else if (errno == EPIPE) return;  // the program has ended: the line is lost
-        else if (errno != EINTR) fail("write pipe");
+        else if (errno == EPIPE || errno == EIO) return;  // the program has ended
+        else if (errno != EINTR && errno != EAGAIN) fail("type");
     }
 }
 
-void pipe_session::end_input() {
-    if (input_writer_ >= 0) close(input_writer_);
-    input_writer_ = -1;
-}
-
-// The pipes close as the program ends, a little before it can be waited
+// The output closes as the program ends, a little before it can be waited
 // for: only the exit itself tells that it has ended.
-bool pipe_session::still_running_after(int ms) {
+bool program_session::still_running_after(int ms) {
     auto deadline = clock_type::now() + std::chrono::milliseconds(ms);
     for (;;) {
         int status = 0;
@@ -415,14 +296,50 @@ bool pipe_session::still_running_after(int ms) {
     }
 }
 
-int pipe_session::wait_for_exit(int timeout_ms) {
+int program_session::wait_for_exit(int timeout_ms) {
     still_running_after(timeout_ms);
     // Collect what is still in transit.
     for (int i = 0; i < 5; ++i) pump(5);
     return exited_ ? status_ : -1;
 }
 
-const std::string& pipe_session::error_output() {
+const std::string& program_session::error_output() {
     pump(0);
     return error_;
+}
+
+terminal_session::terminal_session(const std::string& path) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) fail("posix_openpt");
+    std::string slave_name = ptsname(master);
+    int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) fail("open pty");
+    termios mode{};
+    tcgetattr(slave, &mode);
+    mode.c_lflag |= ICANON;
+    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    tcsetattr(slave, TCSANOW, &mode);
+    // The test types into the master and reads from it through two
+    // descriptors of its own, so that each closes on its own.
+    output_reader_ = master;
+    input_writer_ = fcntl(master, F_DUPFD_CLOEXEC, 3);
+    start(path, slave, slave, [](int terminal) {
+        setsid();
+        ioctl(terminal, TIOCSCTTY, 0);
+    });
+}
+
+pipe_session::pipe_session(const std::string& path) {
+    int input_ends[2], output_ends[2];
+    if (pipe2(input_ends, O_CLOEXEC) != 0 || pipe2(output_ends, O_CLOEXEC) != 0) fail("pipe");
+    input_writer_ = input_ends[1];
+    output_reader_ = output_ends[0];
+    start(path, input_ends[0], output_ends[1], nullptr);
+}
+
+void pipe_session::end_input() {
+    if (input_writer_ >= 0) close(input_writer_);
+    input_writer_ = -1;
 }

@@ -38,21 +38,21 @@ struct run_result {
 
 run_result run_program(const std::string& path, std::string_view input, run_options options = {});
 
-// A program on a pseudo-terminal in line mode, without echo and without
-// output translation, so the bytes it writes arrive unchanged. Standard
-// error goes to a separate pipe.
-class terminal_session {
+// A program the test talks to as a person would: it reads what the
+// program has written so far before it types the next line. Standard error
+// goes to a separate pipe.
+class program_session {
 public:
-    explicit terminal_session(const std::string& path);
-    ~terminal_session();
-    terminal_session(const terminal_session&) = delete;
-    terminal_session& operator=(const terminal_session&) = delete;
+    ~program_session();
+    program_session(const program_session&) = delete;
+    program_session& operator=(const program_session&) = delete;
 
     // Reads until everything written so far ends with `suffix`, or the time
     // runs out; returns everything written so far.
     std::string read_until(std::string_view suffix, int timeout_ms = 10000);
     // Everything written so far, after reading for `ms` milliseconds more.
     std::string read_for(int ms);
+    // A line typed after the program has ended is lost, as at a console.
     void type(std::string_view bytes);
     // Whether the program is still running after `ms` milliseconds.
     bool still_running_after(int ms);
@@ -60,10 +60,16 @@ public:
     int wait_for_exit(int timeout_ms = 10000);
     const std::string& error_output();
 
-private:
+protected:
+    program_session() = default;
+    // Starts the program with `input` and `output` as its descriptors 0 and
+    // 1, and a new pipe as 2; `before_exec` runs in the child first.
+    void start(const std::string& path, int input, int output, void (*before_exec)(int input));
     void pump(int timeout_ms);
-    int master_ = -1;
-    int error_pipe_ = -1;
+
+    int input_writer_ = -1;   // what the test types into
+    int output_reader_ = -1;  // what the program writes
+    int error_reader_ = -1;
     int pid_ = -1;
     int status_ = -1;
     bool exited_ = false;
@@ -71,34 +77,17 @@ private:
     std::string error_;
 };
 
-// A program whose standard input and standard output are pipes, played as
-// at a terminal: the test reads what it has written so far before typing
-// the next line. Standard error goes to a separate pipe.
-class pipe_session {
+// A program on a pseudo-terminal in line mode, without echo and without
+// output translation, so the bytes it writes arrive unchanged.
+class terminal_session : public program_session {
+public:
+    explicit terminal_session(const std::string& path);
+};
+
+// A program whose standard input and standard output are pipes.
+class pipe_session : public program_session {
 public:
     explicit pipe_session(const std::string& path);
-    ~pipe_session();
-    pipe_session(const pipe_session&) = delete;
-    pipe_session& operator=(const pipe_session&) = delete;
-
-    // As for terminal_session.
-    std::string read_until(std::string_view suffix, int timeout_ms = 10000);
-    std::string read_for(int ms);
-    void type(std::string_view bytes);
-    bool still_running_after(int ms);
-    int wait_for_exit(int timeout_ms = 10000);
-    const std::string& error_output();
     // Closes the program's standard input: from then on it reads end of input.
     void end_input();
-
-private:
-    void pump(int timeout_ms);
-    int input_writer_ = -1;
-    int output_reader_ = -1;
-    int error_pipe_ = -1;
-    int pid_ = -1;
-    int status_ = -1;
-    bool exited_ = false;
-    std::string output_;
-    std::string error_;
 };
