@@ -139,7 +139,9 @@ std::uint64_t nearest_double_bits(std::uint64_t digits, std::int64_t scale) {
     std::uint64_t quotient = divide(numerator, denominator);
     bool inexact_rest = numerator.size != 0;
 
-    // Below the smallest normal exponent the double keeps fewer bits.
+    // The quotient has 55 or 56 bits, so at least two lie below the 53 kept
+    // and the round bit always exists. Below the smallest normal exponent
+    // the double keeps fewer bits.
     int dropped = (64 - std::countl_zero(quotient)) - 53;
     if (exponent + dropped < -1074) dropped = -1074 - exponent;
     exponent += dropped;

@@ -111,6 +111,7 @@ void write_line(std::string_view text) {
 void write_call_chain(void* frame, int most_lines) {
     std::uintptr_t low = 0, high = 0;
     platform_stack_bounds(&low, &high);
+    if (high == 0) return;  // without the stack's bounds no frame pointer is trusted
     auto at = reinterpret_cast<std::uintptr_t>(frame);
     for (int written = 0; written < most_lines; ++written) {
         if (at == 0 || at % sizeof(void*) != 0 || at < low || at > high - 2 * sizeof(void*))

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdint>
 #include <limits>
+#include <xmmintrin.h>
 
 #include "console.hpp"
 #include "trapping_floating_point.hpp"
@@ -66,6 +67,20 @@ TEST(floating_point_traps, the_kind_of_a_trap) {
     for (const auto& c : cases)
         EXPECT_EQ(platform_trap_code(c.signal_code, c.status_flags), c.code)
             << c.signal_code << " " << c.status_flags;
+}
+
+}  // namespace
+
+namespace {
+
+// The exact control every program starts with: SSE 0x1900, x87 0x1332
+// (bit 6 of the x87 word is reserved and reads back as 1).
+TEST(floating_point_control, is_the_one_the_programs_rely_on) {
+    trapping_floating_point control;
+    EXPECT_EQ(_mm_getcsr(), 0x1900u);
+    unsigned short x87 = 0;
+    asm volatile("fnstcw %0" : "=m"(x87));
+    EXPECT_EQ(x87 & ~0x40u, 0x1332u);
 }
 
 }  // namespace
