@@ -70,8 +70,8 @@ bool parse_integer(const unsigned char* text, int length, std::int64_t& value);
 // Executes no floating-point operation, so it never traps.
 bool parse_real(const unsigned char* text, int length, double& value);
 
-// Read-error numbers (numbered as the console's original platform numbers
-// them) become result codes through this table.
+// Read-error numbers, in the numbering of the platform layer, become result
+// codes through this table.
 std::uint16_t translate_error_number(std::uint32_t error_number);
 
 // ---------------------------------------------------------------------------

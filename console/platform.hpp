@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Error numbers are given as the console's original platform numbers them;
-// translate_error_number() turns them into result codes.
+// Read-error numbers come in the numbering that the result-code table is
+// indexed by (109: a broken pipe); translate_error_number() turns them into
+// result codes.
 constexpr std::uint32_t platform_broken_pipe = 109;
 
 // One read of up to `size` bytes. Returns the number of bytes delivered
