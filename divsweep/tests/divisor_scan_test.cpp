@@ -3,14 +3,13 @@
 // that divided by zero or made an invalid operation would trap.
 #include <gtest/gtest.h>
 
-#include <cfenv>
 #include <csignal>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "divisor_scan.hpp"
-#include "platform.hpp"
+#include "trapping_floating_point.hpp"
 
 namespace {
 
@@ -61,22 +60,8 @@ const scan_path paths[] = {
 
 void PrintTo(const scan_path& path, std::ostream* out) { *out << path.name; }
 
-// The programs' floating-point control for the life of the object; the
-// test process's own is put back afterwards.
-class programs_floating_point_control {
-public:
-    programs_floating_point_control() {
-        std::fegetenv(&saved_);
-        platform_set_floating_point_control();
-    }
-    ~programs_floating_point_control() { std::fesetenv(&saved_); }
-
-private:
-    std::fenv_t saved_;
-};
-
 TEST(floating_point_control, traps_a_division_by_zero) {
-    programs_floating_point_control control;
+    trapping_floating_point control;
     EXPECT_EXIT(
         {
             volatile double zero = 0.0;
@@ -94,7 +79,7 @@ public:
     }
 
     divisors scan(std::int32_t n, std::int32_t first, std::int32_t last, divisors d = {}) {
-        programs_floating_point_control control;
+        trapping_floating_point control;
         GetParam().scan(n, first, last, d.smallest, d.largest, d.found);
         return d;
     }
@@ -185,7 +170,7 @@ TEST(scan_divisors, as_the_loop) {
         {12, 12, {2, 6, true}},           {97, 97, {0, 77, false}},
     };
     for (const a_case& c : cases) {
-        programs_floating_point_control control;
+        trapping_floating_point control;
         std::int32_t candidate = 0;
         divisors d{0, 77, false};
         scan_divisors(c.n, candidate, d.smallest, d.largest, d.found);
