@@ -9,6 +9,7 @@
 #include <xmmintrin.h>
 
 #include <string>
+#include <vector>
 
 #include "console.hpp"
 #include "platform.hpp"
@@ -90,6 +91,148 @@ TEST(floating_point_control, is_the_one_the_programs_rely_on) {
     unsigned short x87 = 0;
     asm volatile("fnstcw %0" : "=m"(x87));
     EXPECT_EQ(x87 & ~0x40u, 0x1332u);
+}
+
+// ---------------------------------------------------------------------------
+// Code pages.
+
+TEST(code_pages, a_text_is_converted_only_when_it_must_be) {
+    EXPECT_FALSE(text_needs_conversion("1,5000", 1252, 850));  // ASCII reads the same
+    EXPECT_FALSE(text_needs_conversion("1\xA0" "5", 1252, 1252));
+    EXPECT_FALSE(text_needs_conversion("1\xA0" "5", 1252, 0));  // no console
+    EXPECT_FALSE(text_needs_conversion("1\xA0" "5", 0, 850));   // a text without code page
+    EXPECT_TRUE(text_needs_conversion("1\xA0" "5", 1252, 850));
+    EXPECT_TRUE(text_needs_conversion("\xE9", 1252, 65001));
+}
+
+TEST(code_pages, the_conversion_maps_each_character) {
+    // A separator outside ASCII in the ANSI code page, and the same
+    // character in the console's.
+    EXPECT_EQ(platform_convert_text("1\xA0" "5000", 1252, 850), "1\xFF" "5000");
+    EXPECT_EQ(platform_convert_text("\xE9", 1252, 850), "\x82");
+    EXPECT_EQ(platform_convert_text("-1\xE9" "5E20", 1252, 65001), "-1\xC3\xA9" "5E20");
+    EXPECT_EQ(platform_convert_text("2,5000", 1252, 437), "2,5000");
+}
+
+// ---------------------------------------------------------------------------
+// The standard handles for real: anonymous pipes bound as the process's
+// standard input and output, as start-up takes them.
+
+class standard_handles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_input_ = GetStdHandle(STD_INPUT_HANDLE);
+        saved_output_ = GetStdHandle(STD_OUTPUT_HANDLE);
+        io_result = 0;
+    }
+    void TearDown() override {
+        SetStdHandle(STD_INPUT_HANDLE, saved_input_);
+        SetStdHandle(STD_OUTPUT_HANDLE, saved_output_);
+        platform_bind_standard_handles();
+        for (HANDLE h : opened_) CloseHandle(h);
+        standard_input = {0, {}, 0, 0};
+        standard_output = {1, {}, 0};
+        io_result = 0;
+    }
+
+    // A pipe holding `bytes`, its writing end closed, as standard input.
+    void input_from(const std::string& bytes) {
+        HANDLE reader = nullptr, writer = nullptr;
+        ASSERT_TRUE(CreatePipe(&reader, &writer, nullptr, 4096));
+        DWORD written = 0;
+        if (!bytes.empty())
+            ASSERT_TRUE(WriteFile(writer, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                                  nullptr));
+        CloseHandle(writer);
+        opened_.push_back(reader);
+        bind(STD_INPUT_HANDLE, reader);
+    }
+
+    void bind(DWORD which, HANDLE handle) {
+        SetStdHandle(which, handle);
+        platform_bind_standard_handles();
+        standard_input = {0, {}, 0, 0};
+        standard_output = {1, {}, 0};
+    }
+
+    std::vector<HANDLE> opened_;
+
+private:
+    HANDLE saved_input_ = nullptr;
+    HANDLE saved_output_ = nullptr;
+};
+
+TEST_F(standard_handles, a_pipe_reads_to_its_end) {
+    input_from("42\r\n-7 x\n");
+    EXPECT_EQ(read_integer(), 42);
+    skip_line();
+    EXPECT_EQ(read_integer(), -7);
+    skip_line();
+    // The writer has gone: the broken pipe is the end of input, no error.
+    EXPECT_EQ(read_integer(), 0);
+    EXPECT_TRUE(entry_met_end);
+    EXPECT_EQ(io_result, 0);
+}
+
+TEST_F(standard_handles, no_standard_input_is_the_invalid_handle_error) {
+    bind(STD_INPUT_HANDLE, nullptr);
+    EXPECT_EQ(read_integer(), 0);
+    EXPECT_EQ(io_result, 6);
+}
+
+TEST_F(standard_handles, a_write_to_a_pipe_without_reader_is_101) {
+    HANDLE reader = nullptr, writer = nullptr;
+    ASSERT_TRUE(CreatePipe(&reader, &writer, nullptr, 4096));
+    opened_.push_back(writer);
+    bind(STD_OUTPUT_HANDLE, writer);
+    write_text(standard_output, "a = ");
+    end_write(standard_output);
+    EXPECT_EQ(io_result, 0);
+    char got[8] = {};
+    DWORD count = 0;
+    ASSERT_TRUE(ReadFile(reader, got, sizeof got, &count, nullptr));
+    EXPECT_EQ(std::string(got, count), "a = ");
+    CloseHandle(reader);
+    write_text(standard_output, "b = ");
+    end_write(standard_output);
+    EXPECT_EQ(io_result, 101);
+    EXPECT_EQ(standard_output.fill, 0);
+}
+
+TEST_F(standard_handles, a_pipe_is_no_console_and_has_no_code_page) {
+    HANDLE reader = nullptr, writer = nullptr;
+    ASSERT_TRUE(CreatePipe(&reader, &writer, nullptr, 4096));
+    opened_.push_back(reader);
+    opened_.push_back(writer);
+    bind(STD_OUTPUT_HANDLE, writer);
+    DWORD mode = 0;
+    EXPECT_FALSE(GetConsoleMode(writer, &mode));
+    // Whatever the console's code page, a text passes as it is when the
+    // two code pages agree or the text is ASCII.
+    write_text(standard_output, "1,5000", platform_text_code_page());
+    end_write(standard_output);
+    char got[16] = {};
+    DWORD count = 0;
+    ASSERT_TRUE(ReadFile(reader, got, sizeof got, &count, nullptr));
+    EXPECT_EQ(std::string(got, count), "1,5000");
+}
+
+// ---------------------------------------------------------------------------
+// The regional settings.
+
+TEST(decimal_separator, the_first_byte_of_the_answer_or_a_point) {
+    EXPECT_EQ(windows_decimal_separator(2, ","), ',');
+    EXPECT_EQ(windows_decimal_separator(2, "."), '.');
+    EXPECT_EQ(windows_decimal_separator(3, "\xA0\xA0"), '\xA0');
+    // The query failed, for instance because the setting does not fit
+    // into its four bytes.
+    EXPECT_EQ(windows_decimal_separator(0, "xyz"), '.');
+}
+
+TEST(decimal_separator, is_read_from_the_thread_locale) {
+    char expected[4] = {};
+    ASSERT_GT(GetLocaleInfoA(GetUserDefaultLCID(), LOCALE_SDECIMAL, expected, sizeof expected), 0);
+    EXPECT_EQ(platform_decimal_separator(), expected[0]);
 }
 
 }  // namespace
