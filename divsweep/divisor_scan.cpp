@@ -38,8 +38,8 @@
 
 namespace {
 
-// The divisors among the candidates from, from + 1, ..., in increasing
-// order: the first one found is the smallest, the last the largest.
+// One divisor found. They are found in increasing order: the first is the
+// smallest, the last the largest.
 void take_divisor(std::int32_t divisor, std::int32_t& smallest, std::int32_t& largest,
                   bool& found) {
     found = true;

@@ -116,12 +116,13 @@ struct window {
 };
 
 // Windows of the candidates of a large n where the scan changes its ways or
-// a run of equal quotients begins or ends: around the switch point, at run
-// boundaries n / k (n / 2 among them), at the last candidates, and around
-// the divisors d below the square root and their cofactors n / d. Windows
-// begin or end right at such a place, or hold it inside; some ending at a
-// cofactor hold a whole number of steps of its run, where it falls in a
-// step of the lanes rather than in the tail after them.
+// a run of equal quotients begins or ends: the first candidates, around
+// the square root and the switch point, at run boundaries n / k (n / 2
+// among them), at the last candidates, and around the divisors d below the
+// square root and their cofactors n / d. Windows begin or end right at
+// such a place, or hold it inside; some ending at a cofactor hold a whole
+// number of steps of its run, where it falls in a step of the lanes rather
+// than in the tail after them.
 std::vector<window> windows_of(std::int32_t n, std::mt19937& random) {
     auto up_to = [&](std::int64_t most) {
         return std::uniform_int_distribution<std::int64_t>(0, most)(random);
@@ -132,6 +133,10 @@ std::vector<window> windows_of(std::int32_t n, std::mt19937& random) {
         windows.push_back({at - up_to(5000), at});
         windows.push_back({at, at + up_to(300)});
     };
+    windows.push_back({2, 2 + up_to(600)});
+    std::int64_t root = 1;
+    while ((root + 1) * (root + 1) <= n) ++root;
+    around(root);
     std::int64_t switch_point = run_switch_point(n);
     around(switch_point);
     for (std::int64_t k : {std::int64_t{2}, std::int64_t{3}, std::int64_t{5},
@@ -177,7 +182,7 @@ void compare_windows(divisor_scan& test, std::int32_t n, std::mt19937& random) {
 TEST_P(divisor_scan, windows_of_random_n_up_to_2_to_the_31) {
     std::mt19937 random(31);
     std::uniform_int_distribution<std::int32_t> up_to(3, 2147483647);
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 1000; ++round) {
         ASSERT_NO_FATAL_FAILURE(compare_windows(*this, up_to(random), random));
     }
     // Numbers with a known divisor, from small to near the square root,
