@@ -136,4 +136,12 @@ void check_io();
 // One back-trace line: two blanks, "$", 16 hex digits, then routine, line
 // and source file where the line information knows them. A return address
 // is looked up one byte back, so that it names the line of the call.
-std::string frame_line(std::uintptr_t address, bool is_return_address = true);
+// The text is held in a fixed buffer (a longer one is cut off): a report
+// must not need memory.
+struct frame_text {
+    static constexpr std::size_t capacity = 512;
+    char bytes[capacity];
+    std::size_t length;
+    std::string_view view() const { return {bytes, length}; }
+};
+frame_text frame_line(std::uintptr_t address, bool is_return_address = true);
