@@ -4,7 +4,6 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
-#include <cstring>
 
 #include "console.hpp"
 #include "platform.hpp"
@@ -40,29 +39,6 @@ namespace {
 // Every text of a report is built in fixed buffers: a report must come out
 // when the program has no memory left to allocate.
 
-// A text of fixed capacity; what does not fit is cut off.
-template <std::size_t capacity>
-struct fixed_text {
-    char bytes[capacity];
-    std::size_t length = 0;
-
-    void append(std::string_view text) {
-        for (char c : text)
-            if (length < capacity) bytes[length++] = c;
-    }
-    void append_decimal(unsigned long value, int least_digits = 1) {
-        char digits[20];
-        int count = 0;
-        do {
-            digits[count++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        for (int pad = count; pad < least_digits; ++pad) append("0");
-        while (count > 0) append(std::string_view(&digits[--count], 1));
-    }
-    std::string_view view() const { return {bytes, length}; }
-};
-
 struct hex16 {
     char digits[16];
     explicit hex16(std::uintptr_t address) {
@@ -89,15 +65,18 @@ backtrace_state* line_information() {
     return state;
 }
 
+// What the line information knows of an address. The names stay in the
+// line information's own tables; the routine's is demangled only after the
+// look-up, so that the two never add up on the stack.
 struct location {
     bool found = false;
-    fixed_text<256> routine;
-    const char* file = nullptr;  // held by the line information's own tables
+    const char* routine = nullptr;
+    const char* file = nullptr;
     int line = 0;
 };
 
 // "ns::thing<int>(char const*)" names the routine "thing<int>".
-void take_plain_part(std::string_view name, fixed_text<256>& into) {
+void take_plain_part(std::string_view name, frame_text& into) {
     int depth = 0;
     std::size_t start = 0, end = name.size();
     for (std::size_t at = 0; at < name.size(); ++at) {
@@ -128,7 +107,7 @@ void take_plain_part(std::string_view name, fixed_text<256>& into) {
 // Without memory for the demangler: the last name of a plain or nested
 // linkage name without template arguments ("_ZN2ns5thingEv" is "thing");
 // anything else stays as the linkage name.
-bool plain_part_of_linkage_name(std::string_view name, fixed_text<256>& into) {
+bool plain_part_of_linkage_name(std::string_view name, frame_text& into) {
     std::size_t at = 2;  // after "_Z"
     bool nested = at < name.size() && name[at] == 'N';
     if (nested) ++at;
@@ -157,7 +136,7 @@ bool plain_part_of_linkage_name(std::string_view name, fixed_text<256>& into) {
     return true;
 }
 
-void plain_name(const char* linkage_name, fixed_text<256>& into) {
+void plain_name(const char* linkage_name, frame_text& into) {
     std::string_view name = linkage_name;
     if (!name.starts_with("_Z")) {
         into.append(name);
@@ -178,7 +157,7 @@ int take_location(void* data, std::uintptr_t, const char* file, int line,
     auto* where = static_cast<location*>(data);
     if (file == nullptr && routine == nullptr) return 0;
     where->found = true;
-    if (routine != nullptr) plain_name(routine, where->routine);
+    where->routine = routine;
     where->file = file;
     where->line = line;
     return 1;  // the innermost routine, inlined or not, names the line
@@ -240,33 +219,30 @@ error_description describe(std::uint16_t code) {
 }  // namespace
 
 frame_text frame_line(std::uintptr_t address, bool is_return_address) {
-    fixed_text<frame_text::capacity> text;
+    frame_text text;
     text.append("  $");
     text.append(hex16(address).view());
     location where;
     if (backtrace_state* state = line_information())
         backtrace_pcinfo(state, is_return_address ? address - 1 : address, take_location,
                          [](void*, const char*, int) {}, &where);
-    if (where.found) {
-        bool named = where.routine.length != 0;
-        if (named) {
-            text.append("  ");
-            text.append(where.routine.view());
-        }
-        if (where.file != nullptr && where.file[0] != '\0') {
-            if (named) text.append(", ");
-            if (where.line != 0) {
-                text.append(" line ");
-                text.append_decimal(static_cast<unsigned long>(where.line));
-            }
-            text.append(" of ");
-            text.append(where.file);
-        }
+    if (!where.found) return text;
+    bool named = false;
+    if (where.routine != nullptr && where.routine[0] != '\0') {
+        text.append("  ");
+        plain_name(where.routine, text);
+        named = true;
     }
-    frame_text line;
-    std::memcpy(line.bytes, text.bytes, text.length);
-    line.length = text.length;
-    return line;
+    if (where.file != nullptr && where.file[0] != '\0') {
+        if (named) text.append(", ");
+        if (where.line != 0) {
+            text.append(" line ");
+            text.append_decimal(static_cast<unsigned long>(where.line));
+        }
+        text.append(" of ");
+        text.append(where.file);
+    }
+    return text;
 }
 
 void fatal_stop(std::uint16_t code, std::uintptr_t address, void* frame, bool at_trap) {
