@@ -172,6 +172,17 @@ namespace {
 
 void (*trap_reporter)(std::uint16_t code, std::uintptr_t address, void* frame) = nullptr;
 
+// The trap report runs on a stack of its own: reading the line information
+// goes some 10 KB deeper than any dialogue, and a program left with little
+// stack must still report its fault.
+alignas(16) unsigned char trap_stack[32 * 1024];
+
+bool on_trap_stack(const void* at) {
+    auto address = reinterpret_cast<std::uintptr_t>(at);
+    auto bottom = reinterpret_cast<std::uintptr_t>(trap_stack);
+    return address >= bottom && address < bottom + sizeof trap_stack;
+}
+
 // The routine that called the one holding the trapping instruction: the
 // return address into it and its frame pointer, as the unwind tables give
 // them. The saved frame pointer alone does not tell: a leaf routine that
@@ -222,7 +233,22 @@ void on_floating_point_trap(int, siginfo_t* info, void* context) {
     // returns here.
     trap_caller caller{address, false, false, 0, 0};
     _Unwind_Backtrace(find_trap_caller, &caller);
-    std::uintptr_t record[2] = {caller.frame, caller.return_address};
+    std::uintptr_t own_record[2] = {caller.frame, caller.return_address};
+    std::uintptr_t* record = own_record;
+    if (on_trap_stack(own_record)) {
+        // The frame walk trusts the main thread's stack alone, so the record
+        // goes there: below the red zone of the interrupted routine, which
+        // never runs again.
+        std::uintptr_t low = 0, high = 0;
+        platform_stack_bounds(&low, &high);
+        auto place = (static_cast<std::uintptr_t>(machine->gregs[REG_RSP]) - 128 - sizeof own_record) &
+                     ~std::uintptr_t{15};
+        if (place >= low && place + sizeof own_record <= high) {
+            record = reinterpret_cast<std::uintptr_t*>(place);
+            record[0] = own_record[0];
+            record[1] = own_record[1];
+        }
+    }
     void* frame = caller.found ? static_cast<void*>(record)
                                : reinterpret_cast<void*>(machine->gregs[REG_RBP]);
     trap_reporter(code, address, frame);
@@ -254,9 +280,12 @@ std::uint16_t platform_trap_code(int signal_code, unsigned status_flags) {
 void platform_install_trap_handler(void (*reporter)(std::uint16_t code, std::uintptr_t address,
                                                     void* frame)) {
     trap_reporter = reporter;
+    stack_t own_stack{};
+    own_stack.ss_sp = trap_stack;
+    own_stack.ss_size = sizeof trap_stack;
     struct sigaction action {};
     action.sa_sigaction = on_floating_point_trap;
-    action.sa_flags = SA_SIGINFO;
+    action.sa_flags = SA_SIGINFO | (sigaltstack(&own_stack, nullptr) == 0 ? SA_ONSTACK : 0);
     sigemptyset(&action.sa_mask);
     sigaction(SIGFPE, &action, nullptr);
     // A parent may hand down a mask that blocks the signal; a trap that

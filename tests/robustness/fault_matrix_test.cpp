@@ -106,6 +106,9 @@ const surrounding surroundings[] = {
      {.error = output_kind::full_nonblocking_pipe}, ending::report},
     {"a trap report on a non-blocking pipe whose reader pauses", given::trap_dialogue,
      {.error = output_kind::full_nonblocking_pipe}, ending::report},
+    // The trap report needs more stack than the dialogue ever does.
+    {"a trap with a stack of 16 KB", given::trap_dialogue, {.limit = {RLIMIT_STACK, 16 * 1024}},
+     ending::report},
 };
 
 TEST_P(fault_matrix, hostile_surroundings_change_no_ending) {
