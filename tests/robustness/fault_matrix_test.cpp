@@ -154,6 +154,22 @@ TEST_P(fault_matrix, hostile_surroundings_change_no_ending) {
     }
 }
 
+// A terminal left non-blocking whose output the user stops with Ctrl+S:
+// the program waits, and after Ctrl+Q the whole dialogue arrives.
+TEST_P(fault_matrix, a_stopped_non_blocking_terminal_loses_nothing) {
+    const program_under_test& program = GetParam();
+    terminal_session session(program.path, true);
+    session.type("\x13");
+    session.type(program.dialogue);
+    EXPECT_TRUE(session.still_running_after(300));
+    session.type("\x11");
+    EXPECT_EQ(session.wait_for_exit(), 0);
+    EXPECT_EQ(session.error_output(), "");
+    if (!program.dialogue_output.empty()) {
+        EXPECT_EQ(session.read_for(50), program.dialogue_output);
+    }
+}
+
 // Whether the dialogue runs to its end under this limit.
 bool dialogue_runs(const program_under_test& program, resource_limit limit) {
     run_result run = run_program(program.path, program.dialogue, {.limit = limit});

@@ -401,7 +401,7 @@ const std::string& program_session::error_output() {
     return error_;
 }
 
-terminal_session::terminal_session(const std::string& path) {
+terminal_session::terminal_session(const std::string& path, bool non_blocking) {
     int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) fail("posix_openpt");
     std::string slave_name = ptsname(master);
@@ -413,7 +413,9 @@ terminal_session::terminal_session(const std::string& path) {
     mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
     mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    mode.c_iflag |= IXON;
     tcsetattr(slave, TCSANOW, &mode);
+    if (non_blocking) fcntl(slave, F_SETFL, O_NONBLOCK);
     // The test types into the master and reads from it through two
     // descriptors of its own, so that each closes on its own.
     output_reader_ = master;

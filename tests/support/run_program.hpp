@@ -99,10 +99,12 @@ protected:
 };
 
 // A program on a pseudo-terminal in line mode, without echo and without
-// output translation, so the bytes it writes arrive unchanged.
+// output translation, so the bytes it writes arrive unchanged. Ctrl+S and
+// Ctrl+Q typed stop and restart its output. The terminal may be left
+// non-blocking, as another program sharing it may leave it.
 class terminal_session : public program_session {
 public:
-    explicit terminal_session(const std::string& path);
+    explicit terminal_session(const std::string& path, bool non_blocking = false);
 };
 
 // A program whose standard input and standard output are pipes.
