@@ -172,15 +172,15 @@ namespace {
 
 void (*trap_reporter)(std::uint16_t code, std::uintptr_t address, void* frame) = nullptr;
 
-// The trap report runs on a stack of its own: reading the line information
-// goes some 10 KB deeper than any dialogue, and a program left with little
-// stack must still report its fault.
-alignas(16) unsigned char trap_stack[32 * 1024];
+// Every report runs on a stack of its own, the trap handler's alternate
+// signal stack: reading the line information goes 5 to 10 KB deeper than
+// any dialogue, and a program left with little stack must still report.
+alignas(16) unsigned char report_stack[32 * 1024];
 
-bool on_trap_stack(const void* at) {
+bool on_report_stack(const void* at) {
     auto address = reinterpret_cast<std::uintptr_t>(at);
-    auto bottom = reinterpret_cast<std::uintptr_t>(trap_stack);
-    return address >= bottom && address < bottom + sizeof trap_stack;
+    auto bottom = reinterpret_cast<std::uintptr_t>(report_stack);
+    return address >= bottom && address < bottom + sizeof report_stack;
 }
 
 // The routine that called the one holding the trapping instruction: the
@@ -224,8 +224,8 @@ void on_floating_point_trap(int, siginfo_t* info, void* context) {
     auto* machine = &static_cast<ucontext_t*>(context)->uc_mcontext;
     std::uint16_t code = platform_trap_code(
         info->si_code, machine->fpregs != nullptr ? machine->fpregs->mxcsr : 0);
-    // The report itself must not trap again.
-    platform_begin_fatal_stop();
+    // Nothing may trap again until the report runs.
+    _mm_setcsr(0x1F80);
     auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
     // The error frame is a frame record of our own, as a routine with a
     // frame would have pushed it: its caller's frame, then the return
@@ -235,7 +235,7 @@ void on_floating_point_trap(int, siginfo_t* info, void* context) {
     _Unwind_Backtrace(find_trap_caller, &caller);
     std::uintptr_t own_record[2] = {caller.frame, caller.return_address};
     std::uintptr_t* record = own_record;
-    if (on_trap_stack(own_record)) {
+    if (on_report_stack(own_record)) {
         // The frame walk trusts the main thread's stack alone, so the record
         // goes there: below the red zone of the interrupted routine, which
         // never runs again.
@@ -281,8 +281,8 @@ void platform_install_trap_handler(void (*reporter)(std::uint16_t code, std::uin
                                                     void* frame)) {
     trap_reporter = reporter;
     stack_t own_stack{};
-    own_stack.ss_sp = trap_stack;
-    own_stack.ss_size = sizeof trap_stack;
+    own_stack.ss_sp = report_stack;
+    own_stack.ss_size = sizeof report_stack;
     struct sigaction action {};
     action.sa_sigaction = on_floating_point_trap;
     action.sa_flags = SA_SIGINFO | (sigaltstack(&own_stack, nullptr) == 0 ? SA_ONSTACK : 0);
@@ -296,7 +296,7 @@ void platform_install_trap_handler(void (*reporter)(std::uint16_t code, std::uin
     sigprocmask(SIG_UNBLOCK, &trap_signal, nullptr);
 }
 
-void platform_begin_fatal_stop() {
+void platform_run_fatal_stop(void (*report)()) {
     // Nothing in the report may trap, and a signal sent from outside now
     // waits until the process has ended: it neither starts a second report
     // nor changes the exit status of this one.
@@ -307,6 +307,16 @@ void platform_begin_fatal_stop() {
     sigemptyset(&trap_signal);
     sigaddset(&trap_signal, SIGFPE);
     sigprocmask(SIG_BLOCK, &trap_signal, nullptr);
+    // A trap handler is on the report stack already.
+    if (on_report_stack(&control_word)) report();
+    // Onto the report stack for good: nothing returns here. The frame
+    // pointer starts a new chain, which the report does not walk anyway.
+    auto top = reinterpret_cast<std::uintptr_t>(report_stack) + sizeof report_stack;
+    asm volatile("mov %0, %%rsp\n\txor %%ebp, %%ebp\n\tcall *%1\n\tud2"
+                 :
+                 : "r"(top), "r"(report)
+                 : "memory");
+    __builtin_unreachable();
 }
 
 #include <clocale>

@@ -26,10 +26,12 @@ bool platform_write(int handle, const unsigned char* buffer, long size);
 void platform_ignore_broken_pipe_signal();
 void platform_set_floating_point_control();
 
-// The first step of every fatal stop: from here on no floating-point
-// operation traps, and a signal from outside neither starts a second
-// report nor changes the exit status.
-void platform_begin_fatal_stop();
+// Every fatal stop writes its report through this: from here on no
+// floating-point operation traps, a signal from outside neither starts a
+// second report nor changes the exit status, and `report` runs on a stack
+// of its own, so that it works however little stack the program has left.
+// `report` ends the process.
+[[noreturn]] void platform_run_fatal_stop(void (*report)());
 
 // Bounds of the main thread's stack, for the frame-pointer walk.
 void platform_stack_bounds(std::uintptr_t* low, std::uintptr_t* high);

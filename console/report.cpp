@@ -245,17 +245,21 @@ frame_text frame_line(std::uintptr_t address, bool is_return_address) {
     return text;
 }
 
-void fatal_stop(std::uint16_t code, std::uintptr_t address, void* frame, bool at_trap) {
-    platform_begin_fatal_stop();
-    fatal_error = {code, address, frame};
-    io_result = 0;
+namespace {
+
+// Whether the error address is the trapping instruction itself.
+bool error_at_trap = false;
+
+// The report of the error record, in the program's style; ends the process.
+[[noreturn]] void write_report() {
+    auto [code, address, frame] = fatal_error;
     unsigned exit_status = code;
     if (program_report_style == report_style::plain) {
         write_text(standard_error, "Runtime error ");
         write_integer(standard_error, code);
         write_text(standard_error, " at $");
         write_line(hex16(address).view());
-        write_line(frame_line(address, !at_trap).view());
+        write_line(frame_line(address, !error_at_trap).view());
         write_call_chain(frame, 9);
     } else {
         error_description description = describe(code);
@@ -271,7 +275,7 @@ void fatal_stop(std::uint16_t code, std::uintptr_t address, void* frame, bool at
             write_text(standard_error, number.view());
         }
         end_line(standard_error);
-        write_line(frame_line(address, !at_trap).view());
+        write_line(frame_line(address, !error_at_trap).view());
         write_call_chain(frame, 16);
         exit_status = 217;
     }
@@ -281,6 +285,15 @@ void fatal_stop(std::uint16_t code, std::uintptr_t address, void* frame, bool at
     hand_over(standard_output);
     hand_over(standard_error);
     platform_exit(exit_status);
+}
+
+}  // namespace
+
+void fatal_stop(std::uint16_t code, std::uintptr_t address, void* frame, bool at_trap) {
+    fatal_error = {code, address, frame};
+    error_at_trap = at_trap;
+    io_result = 0;
+    platform_run_fatal_stop(write_report);
 }
 
 void normal_end() {

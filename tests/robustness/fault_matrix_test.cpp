@@ -106,7 +106,9 @@ const surrounding surroundings[] = {
      {.error = output_kind::full_nonblocking_pipe}, ending::report},
     {"a trap report on a non-blocking pipe whose reader pauses", given::trap_dialogue,
      {.error = output_kind::full_nonblocking_pipe}, ending::report},
-    // The trap report needs more stack than the dialogue ever does.
+    // A report needs more stack than the dialogue ever does.
+    {"a failed check with a stack of 16 KB", given::bad_entry, {.limit = {RLIMIT_STACK, 16 * 1024}},
+     ending::report},
     {"a trap with a stack of 16 KB", given::trap_dialogue, {.limit = {RLIMIT_STACK, 16 * 1024}},
      ending::report},
 };
