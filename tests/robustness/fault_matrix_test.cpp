@@ -71,7 +71,9 @@ TEST_P(fault_matrix, a_non_blocking_input_is_waited_for) {
     run_result run = run_program(program.path, program.dialogue, {.input = input_kind::nonblocking_pipe});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.err, "");
-    if (!program.dialogue_output.empty()) EXPECT_EQ(run.out, program.dialogue_output);
+    if (!program.dialogue_output.empty()) {
+        EXPECT_EQ(run.out, program.dialogue_output);
+    }
 }
 
 // What a program is given, and how it must end.
