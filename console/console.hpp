@@ -155,6 +155,7 @@ struct fixed_text {
         while (count > 0) append(std::string_view(&digits[--count], 1));
     }
     std::string_view view() const { return {bytes, length}; }
+    operator std::string_view() const { return view(); }
 };
 
 // One back-trace line: two blanks, "$", 16 hex digits, then routine, line

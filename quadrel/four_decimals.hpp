@@ -4,7 +4,7 @@
 // infinities read "+Inf" and "-Inf".
 #pragma once
 
-#include <string>
+#include "console.hpp"
 
 // The user's decimal separator, one byte; set once at start-up by
 // load_decimal_separator() and only read afterwards.
@@ -14,9 +14,13 @@ extern char decimal_separator;
 // be had as one byte. The numeric locale of the process stays "C".
 void load_decimal_separator();
 
-// The text of `v`, at most 23 characters, for the caller to write at once.
+// The text of a root, at most 23 characters: a fixed buffer, so that the
+// dialogue needs no memory beyond what it starts with.
+using four_decimals_text = fixed_text<23>;
+
+// The text of `v`, for the caller to write at once.
 // The value is first written with 17 significant digits (correctly
 // rounded), and those digits are then rounded half-up to four decimals.
 // A NaN is an invalid floating-point operation: under the programs'
 // floating-point control it traps here and ends the run.
-std::string format_four_decimals(double v);
+four_decimals_text format_four_decimals(double v);

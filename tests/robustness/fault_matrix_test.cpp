@@ -181,6 +181,18 @@ bool dialogue_runs(const program_under_test& program, resource_limit limit) {
            (program.dialogue_output.empty() || run.out == program.dialogue_output);
 }
 
+// The least limit, to a page, at which the dialogue runs; 0 when it does
+// not run even under a generous one.
+unsigned long least_running_limit(const program_under_test& program, int resource) {
+    unsigned long page = 4096, runs = 1ul << 30, fails = 0;
+    if (!dialogue_runs(program, {resource, runs})) return 0;
+    while (runs - fails > page) {
+        unsigned long middle = (fails + (runs - fails) / 2) / page * page;
+        (dialogue_runs(program, {resource, middle}) ? runs : fails) = middle;
+    }
+    return runs;
+}
+
 // At every limit of memory at which the dialogue itself runs, a failed
 // check still ends with its report and status, the frame lines reduced to
 // their addresses where the line information finds no memory.
@@ -191,13 +203,8 @@ TEST_P(fault_matrix, with_little_memory_the_report_still_comes) {
     const program_under_test& program = GetParam();
     for (int resource : {RLIMIT_DATA, RLIMIT_AS}) {
         SCOPED_TRACE(resource == RLIMIT_DATA ? "data segment" : "address space");
-        // The least limit, to a page, at which the dialogue runs.
-        unsigned long page = 4096, runs = 1ul << 30, fails = 0;
-        ASSERT_TRUE(dialogue_runs(program, {resource, runs}));
-        while (runs - fails > page) {
-            unsigned long middle = (fails + (runs - fails) / 2) / page * page;
-            (dialogue_runs(program, {resource, middle}) ? runs : fails) = middle;
-        }
+        unsigned long page = 4096, runs = least_running_limit(program, resource);
+        ASSERT_NE(runs, 0u);
         int without_line_information = 0;
         for (unsigned long limit = runs; limit < runs + 512 * 1024; limit += 4 * page) {
             SCOPED_TRACE(limit);
@@ -218,6 +225,38 @@ TEST_P(fault_matrix, with_little_memory_the_report_still_comes) {
         EXPECT_GT(without_line_information, 0);
     }
 }
+
+#ifdef QUADREL_PATH
+// The text of a root needs no memory of its own: wherever quadrel's short
+// dialogue runs, one whose roots take the longest texts runs as well.
+TEST(quadrel_with_little_memory, long_root_texts_still_come) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space and data than these limits leave";
+#endif
+    program_under_test quadrel = programs_under_test().front();
+    ASSERT_EQ(quadrel.name, "quadrel");
+    const std::string long_roots = "1\n-12345678901.2345\n0\n\n";
+    const std::string long_roots_output =
+        "a = b = c = Deux racines :\r\nx1 = 0.0000\r\nx2 = 12345678901.2345\r\n";
+    const std::string longest_root = "0\n1\n99999999999999984\n\n";
+    const std::string longest_root_output = "a = b = c = racine = -99999999999999984.0000\r\n";
+    for (int resource : {RLIMIT_DATA, RLIMIT_AS}) {
+        SCOPED_TRACE(resource == RLIMIT_DATA ? "data segment" : "address space");
+        unsigned long runs = least_running_limit(quadrel, resource);
+        ASSERT_NE(runs, 0u);
+        for (unsigned long limit = runs; limit < runs + 64 * 1024; limit += 4096) {
+            SCOPED_TRACE(limit);
+            run_result run = run_program(quadrel.path, long_roots, {.limit = {resource, limit}});
+            EXPECT_EQ(run.signal, 0);
+            EXPECT_EQ(run.exit_status, 0) << run.err;
+            EXPECT_EQ(run.out, long_roots_output);
+            run = run_program(quadrel.path, longest_root, {.limit = {resource, limit}});
+            EXPECT_EQ(run.exit_status, 0) << run.err;
+            EXPECT_EQ(run.out, longest_root_output);
+        }
+    }
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(programs, fault_matrix, testing::ValuesIn(programs_under_test()),
                          [](const auto& info) { return info.param.name; });
