@@ -120,6 +120,11 @@ TEST_P(fault_matrix, hostile_surroundings_change_no_ending) {
     for (const surrounding& s : surroundings) {
         SCOPED_TRACE(s.what);
         if (s.input == given::trap_dialogue && program.trap_dialogue.empty()) continue;
+#if defined(__SANITIZE_ADDRESS__)
+        // The address sanitizer's own frames and start-up need more than
+        // such a stack holds: under load the dialogue itself overflows it.
+        if (s.options.limit.resource == RLIMIT_STACK) continue;
+#endif
         std::string input = s.input == given::dialogue        ? program.dialogue
                             : s.input == given::bad_entry     ? bad_entry
                             : s.input == given::trap_dialogue ? program.trap_dialogue
