@@ -138,7 +138,33 @@ void check_io();
 
 [[noreturn]] void normal_end();
 
+// A text of fixed capacity, for the report, which must come out when no
+// memory is left to allocate; what does not fit is cut off.
+template <std::size_t capacity>
+struct fixed_text {
+    char bytes[capacity];
+    std::size_t length = 0;
+
+    void append(std::string_view text) {
+        for (char c : text)
+            if (length < capacity) bytes[length++] = c;
+    }
+    void append_decimal(unsigned long value, int least_digits = 1) {
+        char digits[20];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        for (int pad = count; pad < least_digits; ++pad) append("0");
+        while (count > 0) append(std::string_view(&digits[--count], 1));
+    }
+    std::string_view view() const { return {bytes, length}; }
+    operator std::string_view() const { return view(); }
+};
+
 // One back-trace line: two blanks, "$", 16 hex digits, then routine, line
 // and source file where the line information knows them. A return address
 // is looked up one byte back, so that it names the line of the call.
-std::string frame_line(std::uintptr_t address, bool is_return_address = true);
+using frame_text = fixed_text<256>;
+frame_text frame_line(std::uintptr_t address, bool is_return_address = true);

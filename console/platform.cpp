@@ -8,7 +8,8 @@
 #include <ctime>
 #include <ucontext.h>
 #include <unwind.h>
-#include <pthread.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <poll.h>
 #include <unistd.h>
 #include <xmmintrin.h>
@@ -56,6 +57,13 @@ bool platform_write(int handle, const unsigned char* buffer, long size) {
         ssize_t put = write(handle, buffer, static_cast<size_t>(size));
         if (put < 0) {
             if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                // A non-blocking output, as another program may leave a
+                // shared terminal or pipe: wait until it takes bytes again,
+                // so that a slow reader loses nothing.
+                pollfd ready{handle, POLLOUT, 0};
+                if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+            }
             return false;
         }
         if (put == 0) return false;
@@ -83,7 +91,10 @@ void platform_exit(unsigned status) {
 void platform_ignore_broken_pipe_signal() {
     // A reader that has gone makes the write fail with EPIPE, which the
     // output channel turns into code 101, instead of killing the process.
+    // A file that reaches the file-size limit is the same kind of failed
+    // write (EFBIG), not a reason to die.
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 void platform_set_floating_point_control() {
@@ -94,18 +105,71 @@ void platform_set_floating_point_control() {
     asm volatile("fnclex\n\tfldcw %0" : : "m"(control_word));
 }
 
+namespace {
+
+// Reads the start and end of each mapping in /proc/self/maps, in rising
+// order, until `take` returns false. Fixed buffers only: the report that
+// asks may run with no memory left to allocate, or inside a signal handler.
+template <typename take_mapping>
+void each_mapping(take_mapping take) {
+    int maps = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (maps < 0) return;
+    char chunk[512];
+    std::uintptr_t bounds[2] = {0, 0};
+    int field = 0;  // 0: start, 1: end, 2: the rest of the line
+    for (bool going = true; going;) {
+        ssize_t got = read(maps, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got && going; ++at) {
+            char c = chunk[at];
+            if (c == '\n') {
+                field = 0;
+                bounds[0] = bounds[1] = 0;
+            } else if (field < 2) {
+                int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+                if (digit >= 0) {
+                    bounds[field] = bounds[field] * 16 + static_cast<std::uintptr_t>(digit);
+                } else if (++field == 2) {
+                    going = take(bounds[0], bounds[1]);
+                }
+            }
+        }
+    }
+    close(maps);
+}
+
+}  // namespace
+
+extern "C" void* __libc_stack_end;
+
 void platform_stack_bounds(std::uintptr_t* low, std::uintptr_t* high) {
+    // The main thread's stack is the mapping that holds the start of the
+    // process's own frames; it may grow down as far as the stack-size limit
+    // or the mapping below it allows, whichever comes first. (The same
+    // answer as pthread_getattr_np, without the allocations it makes.)
     *low = 0;
     *high = 0;
-    pthread_attr_t attributes;
-    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
-    void* base = nullptr;
-    size_t size = 0;
-    if (pthread_attr_getstack(&attributes, &base, &size) == 0) {
-        *low = reinterpret_cast<std::uintptr_t>(base);
-        *high = *low + size;
-    }
-    pthread_attr_destroy(&attributes);
+    auto start = reinterpret_cast<std::uintptr_t>(__libc_stack_end);
+    auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    std::uintptr_t below = 0, mapping_end = 0;
+    each_mapping([&](std::uintptr_t from, std::uintptr_t to) {
+        if (from <= start && start < to) {
+            mapping_end = to;
+            return false;
+        }
+        below = to;
+        return true;
+    });
+    rlimit limit{};
+    if (mapping_end == 0 || getrlimit(RLIMIT_STACK, &limit) != 0) return;
+    std::uintptr_t top = (start & ~(page - 1)) + page;
+    std::uintptr_t size = limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur < mapping_end - top
+                              ? top - below
+                              : (limit.rlim_cur - (mapping_end - top)) & ~(page - 1);
+    if (size > top - below) size = top - below;
+    *low = top - size;
+    *high = top;
 }
 
 void* platform_caller_frame(void* own_frame) { return *static_cast<void**>(own_frame); }
@@ -145,6 +209,17 @@ namespace {
 
 void (*trap_reporter)(std::uint16_t code, std::uintptr_t address, void* frame) = nullptr;
 
+// Every report runs on a stack of its own, the trap handler's alternate
+// signal stack: reading the line information goes 5 to 10 KB deeper than
+// any dialogue, and a program left with little stack must still report.
+alignas(16) unsigned char report_stack[32 * 1024];
+
+bool on_report_stack(const void* at) {
+    auto address = reinterpret_cast<std::uintptr_t>(at);
+    auto bottom = reinterpret_cast<std::uintptr_t>(report_stack);
+    return address >= bottom && address < bottom + sizeof report_stack;
+}
+
 // The routine that called the one holding the trapping instruction: the
 // return address into it and its frame pointer, as the unwind tables give
 // them. The saved frame pointer alone does not tell: a leaf routine that
@@ -174,10 +249,19 @@ _Unwind_Reason_Code find_trap_caller(_Unwind_Context* context, void* data) {
 }
 
 void on_floating_point_trap(int, siginfo_t* info, void* context) {
+    if (info->si_code <= 0) {
+        // Sent by another process (kill, sigqueue, tgkill): no arithmetic
+        // of ours has failed, so there is nothing to report. The signal
+        // takes its default action, as it would without this handler; it
+        // is delivered as soon as the handler returns.
+        signal(SIGFPE, SIG_DFL);
+        raise(SIGFPE);
+        return;
+    }
     auto* machine = &static_cast<ucontext_t*>(context)->uc_mcontext;
     std::uint16_t code = platform_trap_code(
         info->si_code, machine->fpregs != nullptr ? machine->fpregs->mxcsr : 0);
-    // The report itself must not trap again.
+    // Nothing may trap again until the report runs.
     _mm_setcsr(0x1F80);
     auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
     // The error frame is a frame record of our own, as a routine with a
@@ -186,7 +270,22 @@ void on_floating_point_trap(int, siginfo_t* info, void* context) {
     // returns here.
     trap_caller caller{address, false, false, 0, 0};
     _Unwind_Backtrace(find_trap_caller, &caller);
-    std::uintptr_t record[2] = {caller.frame, caller.return_address};
+    std::uintptr_t own_record[2] = {caller.frame, caller.return_address};
+    std::uintptr_t* record = own_record;
+    if (on_report_stack(own_record)) {
+        // The frame walk trusts the main thread's stack alone, so the record
+        // goes there: below the red zone of the interrupted routine, which
+        // never runs again.
+        std::uintptr_t low = 0, high = 0;
+        platform_stack_bounds(&low, &high);
+        auto place = (static_cast<std::uintptr_t>(machine->gregs[REG_RSP]) - 128 - sizeof own_record) &
+                     ~std::uintptr_t{15};
+        if (place >= low && place + sizeof own_record <= high) {
+            record = reinterpret_cast<std::uintptr_t*>(place);
+            record[0] = own_record[0];
+            record[1] = own_record[1];
+        }
+    }
     void* frame = caller.found ? static_cast<void*>(record)
                                : reinterpret_cast<void*>(machine->gregs[REG_RBP]);
     trap_reporter(code, address, frame);
@@ -210,11 +309,43 @@ std::uint16_t platform_trap_code(int signal_code, unsigned status_flags) {
 void platform_install_trap_handler(void (*reporter)(std::uint16_t code, std::uintptr_t address,
                                                     void* frame)) {
     trap_reporter = reporter;
+    stack_t own_stack{};
+    own_stack.ss_sp = report_stack;
+    own_stack.ss_size = sizeof report_stack;
     struct sigaction action {};
     action.sa_sigaction = on_floating_point_trap;
-    action.sa_flags = SA_SIGINFO;
+    action.sa_flags = SA_SIGINFO | (sigaltstack(&own_stack, nullptr) == 0 ? SA_ONSTACK : 0);
     sigemptyset(&action.sa_mask);
     sigaction(SIGFPE, &action, nullptr);
+    // A parent may hand down a mask that blocks the signal; a trap that
+    // arrives blocked kills the process without a word.
+    sigset_t trap_signal;
+    sigemptyset(&trap_signal);
+    sigaddset(&trap_signal, SIGFPE);
+    sigprocmask(SIG_UNBLOCK, &trap_signal, nullptr);
+}
+
+void platform_run_fatal_stop(void (*report)()) {
+    // Nothing in the report may trap, and a signal sent from outside now
+    // waits until the process has ended: it neither starts a second report
+    // nor changes the exit status of this one.
+    _mm_setcsr(0x1F80);
+    unsigned short control_word = 0x137F;
+    asm volatile("fnclex\n\tfldcw %0" : : "m"(control_word));
+    sigset_t trap_signal;
+    sigemptyset(&trap_signal);
+    sigaddset(&trap_signal, SIGFPE);
+    sigprocmask(SIG_BLOCK, &trap_signal, nullptr);
+    // A trap handler is on the report stack already.
+    if (on_report_stack(&control_word)) report();
+    // Onto the report stack for good: nothing returns here. The frame
+    // pointer starts a new chain, which the report does not walk anyway.
+    auto top = reinterpret_cast<std::uintptr_t>(report_stack) + sizeof report_stack;
+    asm volatile("mov %0, %%rsp\n\txor %%ebp, %%ebp\n\tcall *%1\n\tud2"
+                 :
+                 : "r"(top), "r"(report)
+                 : "memory");
+    __builtin_unreachable();
 }
 
 #include <clocale>

@@ -34,9 +34,18 @@ std::string platform_convert_text(std::string_view text, std::uint32_t from, std
 
 [[noreturn]] void platform_exit(unsigned status);
 
-// Start-up settings every program makes.
+// Start-up settings every program makes. A failed write, whether the
+// reader has gone or a file has reached its size limit, is a failure of
+// that write and nothing more.
 void platform_ignore_broken_pipe_signal();
 void platform_set_floating_point_control();
+
+// Every fatal stop writes its report through this: from here on no
+// floating-point operation traps, a signal from outside neither starts a
+// second report nor changes the exit status, and `report` runs on a stack
+// of its own, so that it works however little stack the program has left.
+// `report` ends the process.
+[[noreturn]] void platform_run_fatal_stop(void (*report)());
 
 // Bounds of the main thread's stack, for the walk of the calls.
 void platform_stack_bounds(std::uintptr_t* low, std::uintptr_t* high);
@@ -59,6 +68,9 @@ std::uint32_t platform_tick_count();
 // operation, 205 overflow, 200 division by zero), the address of the
 // trapping instruction and a frame record of the routine that holds it:
 // its caller's frame, then the return address into that caller.
+// Only the program's own arithmetic traps: the same signal sent by another
+// process is no fault and takes its default action. Installing the handler
+// also lets the signal through a mask inherited from the parent.
 // The code of a trap from the system's code for it (the signal's code, or
 // the exception's); for a combined fault, from the SSE status flags saved
 // with it.

@@ -193,6 +193,17 @@ LONG WINAPI on_exception(EXCEPTION_POINTERS* exception) {
 
 }  // namespace
 
+void platform_run_fatal_stop(void (*report)()) {
+    // Nothing in the report may trap. It runs on the program's own stack:
+    // the main thread's stack is the size the image asks for, which no
+    // parent can shrink, and the report's depth is known.
+    _mm_setcsr(0x1F80);
+    unsigned short control_word = 0x137F;
+    asm volatile("fnclex\n\tfldcw %0" : : "m"(control_word));
+    report();
+    ExitProcess(217);  // not reached: the report ends the process
+}
+
 void* platform_caller_frame(void* own_frame) {
     // The failed check's own frame record, pushed first thing on entry:
     // the caller's frame pointer, then the return address, and above them

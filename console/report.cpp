@@ -37,57 +37,120 @@ __attribute__((noinline)) void check_io() {
 
 namespace {
 
-std::string hex16(std::uintptr_t address) {
-    static const char hex_digits[] = "0123456789ABCDEF";
-    std::string text(16, '0');
-    for (int at = 15; at >= 0; --at) {
-        text[static_cast<size_t>(at)] = hex_digits[address & 15];
-        address >>= 4;
+// Every text of a report is built in fixed buffers: a report must come out
+// when the program has no memory left to allocate.
+
+struct hex16 {
+    char digits[16];
+    explicit hex16(std::uintptr_t address) {
+        static const char hex_digits[] = "0123456789ABCDEF";
+        for (int at = 15; at >= 0; --at) {
+            digits[at] = hex_digits[address & 15];
+            address >>= 4;
+        }
     }
-    return text;
-}
+    std::string_view view() const { return {digits, 16}; }
+};
 
 // The line information is opened only when a report is being written, so
-// that a program starts without reading its own debug sections.
+// that a program starts without reading its own debug sections. When it
+// cannot be had (no memory for its tables, no debug sections) the frame
+// lines are addresses only.
 backtrace_state* line_information() {
+    static bool opened = false;
     static backtrace_state* state = nullptr;
-    if (state == nullptr)
+    if (!opened) {
+        opened = true;
         state = backtrace_create_state(nullptr, 0, [](void*, const char*, int) {}, nullptr);
+    }
     return state;
 }
 
+// What the line information knows of an address. The names stay in the
+// line information's own tables; the routine's is demangled only after the
+// look-up, so that the two never add up on the stack.
 struct location {
     bool found = false;
-    std::string routine;
-    std::string file;
+    const char* routine = nullptr;
+    const char* file = nullptr;
     int line = 0;
 };
 
 // "ns::thing<int>(char const*)" names the routine "thing<int>".
-std::string plain_name(const char* linkage_name) {
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(linkage_name, nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled != nullptr ? demangled : linkage_name;
-    std::free(demangled);
-    // An ABI tag, as on a routine that returns a string, is no part of the
-    // name: "format_four_decimals[abi:cxx11](double)".
-    for (size_t tag; (tag = name.find("[abi:")) != std::string::npos;) {
-        size_t close = name.find(']', tag);
-        name.erase(tag, close == std::string::npos ? std::string::npos : close + 1 - tag);
-    }
+void take_plain_part(std::string_view name, frame_text& into) {
     int depth = 0;
-    size_t start = 0;
-    for (size_t at = 0; at < name.size(); ++at) {
+    std::size_t start = 0, end = name.size();
+    for (std::size_t at = 0; at < name.size(); ++at) {
         char c = name[at];
         if (c == '<') depth += 1;
         else if (c == '>') depth -= 1;
-        else if (c == '(' && depth == 0) return name.substr(start, at - start);
-        else if (c == ':' && depth == 0 && at + 1 < name.size() && name[at + 1] == ':') {
+        else if (c == '(' && depth == 0) {
+            end = at;
+            break;
+        } else if (c == ':' && depth == 0 && at + 1 < name.size() && name[at + 1] == ':') {
             start = at + 2;
             at += 1;
         }
     }
-    return name.substr(start);
+    // An ABI tag, as on a routine that returns a string, is no part of the
+    // name: "format_four_decimals[abi:cxx11](double)".
+    for (std::size_t at = start; at < end; ++at) {
+        if (name.substr(at, 5) == "[abi:") {
+            std::size_t close = name.find(']', at);
+            if (close == std::string_view::npos || close >= end) break;
+            at = close;
+            continue;
+        }
+        into.append(name.substr(at, 1));
+    }
+}
+
+// Without memory for the demangler: the last name of a plain or nested
+// linkage name without template arguments ("_ZN2ns5thingEv" is "thing");
+// anything else stays as the linkage name.
+bool plain_part_of_linkage_name(std::string_view name, frame_text& into) {
+    std::size_t at = 2;  // after "_Z"
+    bool nested = at < name.size() && name[at] == 'N';
+    if (nested) ++at;
+    std::string_view last;
+    while (at < name.size() && name[at] >= '0' && name[at] <= '9') {
+        std::size_t length = 0;
+        while (at < name.size() && name[at] >= '0' && name[at] <= '9')
+            length = length * 10 + static_cast<std::size_t>(name[at++] - '0');
+        if (length == 0 || length > name.size() - at) return false;
+        last = name.substr(at, length);
+        at += length;
+        // ABI tags belong to the name before them.
+        while (at < name.size() && name[at] == 'B') {
+            ++at;
+            std::size_t tag = 0;
+            while (at < name.size() && name[at] >= '0' && name[at] <= '9')
+                tag = tag * 10 + static_cast<std::size_t>(name[at++] - '0');
+            if (tag == 0 || tag > name.size() - at) return false;
+            at += tag;
+        }
+        if (!nested) break;
+    }
+    if (last.empty() || at >= name.size() || name[at] == 'I') return false;
+    if (nested && name[at] != 'E') return false;
+    into.append(last);
+    return true;
+}
+
+void plain_name(const char* linkage_name, frame_text& into) {
+    std::string_view name = linkage_name;
+    if (!name.starts_with("_Z")) {
+        into.append(name);
+        return;
+    }
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(linkage_name, nullptr, nullptr, &status);
+    if (status == 0 && demangled != nullptr) {
+        take_plain_part(demangled, into);
+    } else if (!plain_part_of_linkage_name(name, into)) {
+        into.append(name);
+    }
+    std::free(demangled);
 }
 
 int take_location(void* data, std::uintptr_t, const char* file, int line,
@@ -95,8 +158,8 @@ int take_location(void* data, std::uintptr_t, const char* file, int line,
     auto* where = static_cast<location*>(data);
     if (file == nullptr && routine == nullptr) return 0;
     where->found = true;
-    if (routine != nullptr) where->routine = plain_name(routine);
-    if (file != nullptr) where->file = file;
+    where->routine = routine;
+    where->file = file;
     where->line = line;
     return 1;  // the innermost routine, inlined or not, names the line
 }
@@ -111,12 +174,13 @@ void write_line(std::string_view text) {
 void write_call_chain(void* frame, int most_lines) {
     std::uintptr_t return_addresses[16];
     int count = platform_call_chain(frame, return_addresses, most_lines < 16 ? most_lines : 16);
-    for (int at = 0; at < count; ++at) write_line(frame_line(return_addresses[at]));
+    for (int at = 0; at < count; ++at) write_line(frame_line(return_addresses[at]).view());
 }
 
 struct error_description {
     std::string_view class_name;
-    std::string message;
+    std::string_view message;
+    bool numbered = false;  // the message is followed by the code, three digits at least
 };
 
 error_description describe(std::uint16_t code) {
@@ -136,51 +200,70 @@ error_description describe(std::uint16_t code) {
     case 106: return {"EInOutError", "Invalid input"};
     case 205: return {"EOverflow", "Floating point overflow"};
     case 207: return {"EInvalidOp", "Invalid floating point operation"};
-    default: break;
+    default: return {"EInOutError", "Unknown Run-Time error : ", true};
     }
-    std::string number = std::to_string(code);
-    if (number.size() < 3) number.insert(0, 3 - number.size(), '0');
-    return {"EInOutError", "Unknown Run-Time error : " + number};
 }
 
 }  // namespace
 
-std::string frame_line(std::uintptr_t address, bool is_return_address) {
-    std::string text = "  $" + hex16(address);
+frame_text frame_line(std::uintptr_t address, bool is_return_address) {
+    frame_text text;
+    text.append("  $");
+    text.append(hex16(address).view());
     location where;
     if (backtrace_state* state = line_information())
         backtrace_pcinfo(state, is_return_address ? address - 1 : address, take_location,
                          [](void*, const char*, int) {}, &where);
     if (!where.found) return text;
-    if (!where.routine.empty()) text += "  " + where.routine;
-    if (!where.file.empty()) {
-        if (!where.routine.empty()) text += ", ";
-        if (where.line != 0) text += " line " + std::to_string(where.line);
-        text += " of " + where.file;
+    bool named = false;
+    if (where.routine != nullptr && where.routine[0] != '\0') {
+        text.append("  ");
+        plain_name(where.routine, text);
+        named = true;
+    }
+    if (where.file != nullptr && where.file[0] != '\0') {
+        if (named) text.append(", ");
+        if (where.line != 0) {
+            text.append(" line ");
+            text.append_decimal(static_cast<unsigned long>(where.line));
+        }
+        text.append(" of ");
+        text.append(where.file);
     }
     return text;
 }
 
-void fatal_stop(std::uint16_t code, std::uintptr_t address, void* frame, bool at_trap) {
-    fatal_error = {code, address, frame};
-    io_result = 0;
+namespace {
+
+// Whether the error address is the trapping instruction itself.
+bool error_at_trap = false;
+
+// The report of the error record, in the program's style; ends the process.
+[[noreturn]] void write_report() {
+    auto [code, address, frame] = fatal_error;
     unsigned exit_status = code;
     if (program_report_style == report_style::plain) {
         write_text(standard_error, "Runtime error ");
         write_integer(standard_error, code);
         write_text(standard_error, " at $");
-        write_line(hex16(address));
-        write_line(frame_line(address, !at_trap));
+        write_line(hex16(address).view());
+        write_line(frame_line(address, !error_at_trap).view());
         write_call_chain(frame, 9);
     } else {
         error_description description = describe(code);
         write_text(standard_error, "An unhandled exception occurred at $");
-        write_text(standard_error, hex16(address));
+        write_text(standard_error, hex16(address).view());
         write_line(":");
         write_text(standard_error, description.class_name);
         write_text(standard_error, ": ");
-        write_line(description.message);
-        write_line(frame_line(address, !at_trap));
+        write_text(standard_error, description.message);
+        if (description.numbered) {
+            fixed_text<8> number;
+            number.append_decimal(code, 3);
+            write_text(standard_error, number.view());
+        }
+        end_line(standard_error);
+        write_line(frame_line(address, !error_at_trap).view());
         write_call_chain(frame, 16);
         exit_status = 217;
     }
@@ -190,6 +273,15 @@ void fatal_stop(std::uint16_t code, std::uintptr_t address, void* frame, bool at
     hand_over(standard_output);
     hand_over(standard_error);
     platform_exit(exit_status);
+}
+
+}  // namespace
+
+void fatal_stop(std::uint16_t code, std::uintptr_t address, void* frame, bool at_trap) {
+    fatal_error = {code, address, frame};
+    error_at_trap = at_trap;
+    io_result = 0;
+    platform_run_fatal_stop(write_report);
 }
 
 void normal_end() {

@@ -1,5 +1,7 @@
-// Each candidate is tested by one double-precision division, n / I, whose
-// result is a whole number exactly when I divides n:
+// Every candidate I from 2 to n - 1 gets its remainder of n, in two ways.
+//
+// Below the switch point, one double-precision division per candidate,
+// n / I, whose result is a whole number exactly when I divides n:
 // - n and I are below 2^31 in magnitude, so both are exact doubles.
 // - When I divides n, the true quotient is a whole number below 2^31, an
 //   exact double, so the correctly rounded division gives it exactly.
@@ -9,19 +11,45 @@
 //   stays strictly between the same two whole numbers.
 // So "n / I equals its truncation" is exactly "n mod I = 0".
 //
+// From the switch point on, by runs of equal quotients. The quotient
+// q = n / I (rounded down) is the same for every I from a run's start to
+// n / q, and along the run the remainder n - q*I falls by exactly q from
+// one candidate to the next. One division finds where a run ends; each
+// remainder of the run then costs one subtraction, done in 32-bit lanes.
+// A lane holds its candidate's remainder minus 1: remainders of a run lie
+// from 0 to I - 1 < 2^31 - 1, so the lane is negative exactly when the
+// remainder is 0, and the sign of the OR of many lanes tells whether any
+// of them divides n. Only a block whose OR is negative is gone through
+// again, candidate by candidate, to find which.
+//
 // Nothing here may trap under the programs' floating-point control
-// (invalid operation, division by zero and overflow unmasked): every lane,
-// the ones past the last candidate included, divides by a candidate of 2 or
-// more; quotients are finite and at most |n| / 2; the truncation is done
-// with exceptions suppressed, or, in the baseline path, by a conversion
-// whose operand fits in 32 bits; equality is a quiet compare.
+// (invalid operation, division by zero and overflow unmasked): every lane
+// of the division path, the ones past the last candidate included, divides
+// by a candidate of 2 or more; quotients are finite and at most |n| / 2;
+// the truncation is done with exceptions suppressed, or, in the baseline
+// path, by a conversion whose operand fits in 32 bits; equality is a quiet
+// compare. The runs are integer arithmetic only.
 #include "divisor_scan.hpp"
 
 #include <immintrin.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
-// Candidates tried per step, one bit each in a step's mask.
+// One divisor found. They are found in increasing order: the first is the
+// smallest, the last the largest.
+void take_divisor(std::int32_t divisor, std::int32_t& smallest, std::int32_t& largest,
+                  bool& found) {
+    found = true;
+    if (smallest == 0) smallest = divisor;
+    largest = divisor;
+}
+
+// ---- Division path ----
+
+// Candidates divided per step, one bit each in a step's mask.
 constexpr int block_size = 16;
 
 // The lanes of the block starting at `base` that are candidates (at most
@@ -32,8 +60,7 @@ unsigned lanes_up_to(std::int64_t last, std::int64_t base) {
     return remaining >= block_size ? (1u << block_size) - 1 : (1u << remaining) - 1;
 }
 
-// The divisors of one block, lowest bit first: the first is the smallest
-// found so far if none came before it, the last the largest found so far.
+// The divisors of one block, lowest bit first.
 void take_divisors(std::int64_t base, unsigned divides, std::int32_t& smallest,
                    std::int32_t& largest, bool& found) {
     found = true;
@@ -41,11 +68,9 @@ void take_divisors(std::int64_t base, unsigned divides, std::int32_t& smallest,
     largest = static_cast<std::int32_t>(base + 31 - __builtin_clz(divides));
 }
 
-}  // namespace
-
 __attribute__((target("avx2")))
-void scan_candidates_avx2(std::int32_t n, std::int32_t first, std::int32_t last,
-                          std::int32_t& smallest, std::int32_t& largest, bool& found) {
+void divide_candidates_avx2(std::int32_t n, std::int32_t first, std::int32_t last,
+                            std::int32_t& smallest, std::int32_t& largest, bool& found) {
     constexpr int vectors = block_size / 4;
     const __m256d dividend = _mm256_set1_pd(n);
     const __m256d step = _mm256_set1_pd(block_size);
@@ -68,8 +93,8 @@ void scan_candidates_avx2(std::int32_t n, std::int32_t first, std::int32_t last,
     }
 }
 
-void scan_candidates_baseline(std::int32_t n, std::int32_t first, std::int32_t last,
-                              std::int32_t& smallest, std::int32_t& largest, bool& found) {
+void divide_candidates_baseline(std::int32_t n, std::int32_t first, std::int32_t last,
+                                std::int32_t& smallest, std::int32_t& largest, bool& found) {
     // Eight divisions in flight keep the divider busy.
     constexpr int vectors = block_size / 2;
     const __m128d dividend = _mm_set1_pd(n);
@@ -93,6 +118,173 @@ void scan_candidates_baseline(std::int32_t n, std::int32_t first, std::int32_t l
         divides &= lanes_up_to(last, base);
         if (divides != 0) take_divisors(base, divides, smallest, largest, found);
     }
+}
+
+// ---- Runs of equal quotients ----
+
+// Steps a kernel takes between two looks at the OR of its lanes: a block
+// found to hold a divisor costs its candidates once more, one by one.
+constexpr int steps_per_block = 64;
+
+// Eight vectors of lanes in flight, so that the subtractions of one step
+// do not wait for each other; each step tries 8 * lanes-per-vector
+// candidates.
+constexpr int vectors_per_step = 8;
+
+// 32-bit lanes, 8 to a vector with AVX2, 4 in the baseline.
+template <int lanes>
+struct lane_vector {
+    typedef std::uint32_t type __attribute__((vector_size(4 * lanes)));
+};
+using avx2_vector = lane_vector<8>::type;
+using baseline_vector = lane_vector<4>::type;
+
+// The kernel: `steps` steps over the lanes of one run, each lane lowered
+// by `step` after each step. True when some lane was negative (its
+// remainder 0) at one of the steps. The lanes left behind are those of the
+// step after the last, never looked at here: the caller knows where the
+// run ends.
+//
+// Each path has its own copy, not inlined, and each carried vector goes
+// through an empty asm at every step: inlined into the run loop, the
+// compiler kept one of them in a stack slot, three times slower.
+template <typename vector>
+[[gnu::always_inline]] inline bool lower_lanes(std::uint32_t* lanes, std::uint32_t step,
+                                               int steps) {
+    constexpr int per_vector = sizeof(vector) / 4;
+    vector v0, v1, v2, v3, v4, v5, v6, v7;
+    auto load = [&](vector& v, int i) { std::memcpy(&v, lanes + i * per_vector, sizeof v); };
+    auto store = [&](const vector& v, int i) { std::memcpy(lanes + i * per_vector, &v, sizeof v); };
+    load(v0, 0), load(v1, 1), load(v2, 2), load(v3, 3);
+    load(v4, 4), load(v5, 5), load(v6, 6), load(v7, 7);
+    const vector by = vector{} + step;
+    vector fold{};
+    for (int s = 0; s < steps; ++s) {
+        // A tree, so that the fold carries one OR per step, not eight.
+        fold |= ((v0 | v1) | (v2 | v3)) | ((v4 | v5) | (v6 | v7));
+        v0 -= by;
+        v1 -= by;
+        v2 -= by;
+        v3 -= by;
+        v4 -= by;
+        v5 -= by;
+        v6 -= by;
+        v7 -= by;
+        asm("" : "+x"(v0), "+x"(v1), "+x"(v2), "+x"(v3), "+x"(v4), "+x"(v5), "+x"(v6),
+            "+x"(v7), "+x"(fold));
+    }
+    store(v0, 0), store(v1, 1), store(v2, 2), store(v3, 3);
+    store(v4, 4), store(v5, 5), store(v6, 6), store(v7, 7);
+    std::uint32_t any = 0;
+    for (int i = 0; i < per_vector; ++i) any |= fold[i];
+    return (any >> 31) != 0;
+}
+
+constexpr int avx2_lanes_per_step = vectors_per_step * 8;
+constexpr int baseline_lanes_per_step = vectors_per_step * 4;
+
+__attribute__((noinline, target("avx2")))
+bool lower_lanes_avx2(std::uint32_t* lanes, std::uint32_t step, int steps) {
+    return lower_lanes<avx2_vector>(lanes, step, steps);
+}
+
+__attribute__((noinline))
+bool lower_lanes_baseline(std::uint32_t* lanes, std::uint32_t step, int steps) {
+    return lower_lanes<baseline_vector>(lanes, step, steps);
+}
+
+// The candidates from..to of one run, one by one; `remainder` is that of
+// `from`, and falls by `quotient` per candidate.
+void take_zero_remainders(std::uint32_t from, std::uint32_t to, std::uint32_t remainder,
+                          std::uint32_t quotient, std::int32_t& smallest, std::int32_t& largest,
+                          bool& found) {
+    for (std::uint32_t candidate = from; candidate <= to; ++candidate, remainder -= quotient)
+        if (remainder == 0)
+            take_divisor(static_cast<std::int32_t>(candidate), smallest, largest, found);
+}
+
+using kernel_function = bool (*)(std::uint32_t*, std::uint32_t, int);
+
+// The candidates first..last (2 <= first, last < n) run by run. The lanes
+// of a step are consecutive candidates, lane k holding candidate + k; a
+// run's candidates past its last whole step, fewer than a step, are done
+// one by one, so that no lane ever stands for a candidate past the run's
+// end, nor for n itself, whose remainder is 0 too.
+template <int lanes_per_step, kernel_function kernel>
+void scan_runs(std::int32_t n, std::int32_t first, std::int32_t last, std::int32_t& smallest,
+               std::int32_t& largest, bool& found) {
+    const std::uint32_t dividend = static_cast<std::uint32_t>(n);
+    const std::uint32_t end_of_scan = static_cast<std::uint32_t>(last);
+    std::uint32_t start = static_cast<std::uint32_t>(first);
+    // One division per run: the quotient of the next run is one less,
+    // and when no candidate has that quotient, its run is empty.
+    for (std::uint32_t quotient = dividend / start; start <= end_of_scan; --quotient) {
+        // Every candidate from `start` on has a quotient of `quotient` or
+        // less, so `quotient` is at least 1 while start < n.
+        std::uint32_t end = std::min(dividend / quotient, end_of_scan);
+        if (end < start) continue;
+        std::uint32_t candidate = start;
+        std::uint32_t remainder = dividend - quotient * start;
+        std::uint32_t whole_steps = (end - start + 1) / lanes_per_step;
+        if (whole_steps > 0) {
+            std::uint32_t lanes[lanes_per_step];
+            for (int k = 0; k < lanes_per_step; ++k) lanes[k] = remainder - 1 - k * quotient;
+            const std::uint32_t step = lanes_per_step * quotient;
+            while (whole_steps > 0) {
+                std::uint32_t steps = std::min<std::uint32_t>(whole_steps, steps_per_block);
+                std::uint32_t candidates = steps * lanes_per_step;
+                if (kernel(lanes, step, static_cast<int>(steps)))
+                    take_zero_remainders(candidate, candidate + candidates - 1, remainder,
+                                         quotient, smallest, largest, found);
+                candidate += candidates;
+                remainder -= steps * step;
+                whole_steps -= steps;
+            }
+        }
+        take_zero_remainders(candidate, end, remainder, quotient, smallest, largest, found);
+        start = end + 1;
+    }
+}
+
+std::int32_t square_root(std::int64_t x) {
+    std::int64_t root = 0;
+    for (std::int64_t bit = std::int64_t{1} << 20; bit > 0; bit >>= 1)
+        if ((root + bit) * (root + bit) <= x) root += bit;
+    return static_cast<std::int32_t>(root);
+}
+
+}  // namespace
+
+// A run at candidate I is about I^2 / n candidates long: from 8 times the
+// square root on, runs fill at least one AVX2 step (64 lanes) and two
+// baseline steps, and the lanes take over. Below it most candidates would
+// go one by one in the tails, where the vector division is faster. Both
+// parts of the scan cost under a millisecond for any switch from 4 to 16
+// times the root; the subtractions at the far end take the rest.
+std::int32_t run_switch_point(std::int32_t n) {
+    if (n < 3) return 2;
+    return std::max(2, 8 * square_root(n));
+}
+
+void scan_candidates_avx2(std::int32_t n, std::int32_t first, std::int32_t last,
+                          std::int32_t& smallest, std::int32_t& largest, bool& found) {
+    std::int32_t runs_from = std::max(first, run_switch_point(n));
+    if (first < runs_from)
+        divide_candidates_avx2(n, first, std::min(last, runs_from - 1), smallest, largest, found);
+    if (runs_from <= last)
+        scan_runs<avx2_lanes_per_step, lower_lanes_avx2>(n, runs_from, last, smallest, largest,
+                                                          found);
+}
+
+void scan_candidates_baseline(std::int32_t n, std::int32_t first, std::int32_t last,
+                              std::int32_t& smallest, std::int32_t& largest, bool& found) {
+    std::int32_t runs_from = std::max(first, run_switch_point(n));
+    if (first < runs_from)
+        divide_candidates_baseline(n, first, std::min(last, runs_from - 1), smallest, largest,
+                                   found);
+    if (runs_from <= last)
+        scan_runs<baseline_lanes_per_step, lower_lanes_baseline>(n, runs_from, last, smallest,
+                                                                  largest, found);
 }
 
 bool avx2_usable() {

@@ -13,11 +13,17 @@ void scan_divisors(std::int32_t n, std::int32_t& candidate, std::int32_t& smalle
 
 // The two ways of trying the candidates first..last (2 <= first, last < n),
 // by the same rule; scan_divisors takes the faster one the processor has.
-// Four candidates per instruction; needs AVX2.
+// Each candidate below run_switch_point(n) is tried by a vector division;
+// from there on, the candidates go by runs of equal quotients n / I, where
+// each remainder is one subtraction. AVX2: 64 candidates per step of a run.
 void scan_candidates_avx2(std::int32_t n, std::int32_t first, std::int32_t last,
                           std::int32_t& smallest, std::int32_t& largest, bool& found);
-// Two candidates per instruction, on every x86-64 processor.
+// Every x86-64 processor: 32 candidates per step of a run.
 void scan_candidates_baseline(std::int32_t n, std::int32_t first, std::int32_t last,
                               std::int32_t& smallest, std::int32_t& largest, bool& found);
+
+// The first candidate of n tried by runs (2 or more, past n - 1 when n is
+// small): a few times the square root of n.
+std::int32_t run_switch_point(std::int32_t n);
 
 bool avx2_usable();

@@ -87,46 +87,53 @@ char digit_at(const decimal_form& form, int index) {
 
 // From 1e17 on: 15 significant digits, half-up, without trailing zeros,
 // then "E" and the power of ten: 1.5E20.
-std::string general_form(bool negative, decimal_form form) {
+four_decimals_text general_form(bool negative, decimal_form form) {
     round_half_up(form, 15);
-    std::string text;
-    if (negative) text += '-';
-    text += form.digits[0];
+    four_decimals_text text;
+    if (negative) text.append("-");
+    text.append({form.digits, 1});
     if (form.count > 1) {
-        text += decimal_separator;
-        text.append(form.digits + 1, form.digits + form.count);
+        text.append({&decimal_separator, 1});
+        text.append({form.digits + 1, static_cast<std::size_t>(form.count - 1)});
     }
-    text += 'E';
-    text += std::to_string(form.exponent - 1);
+    text.append("E");
+    text.append_decimal(static_cast<unsigned long>(form.exponent - 1));  // 17 or more
     return text;
 }
 
 // The pattern "0.0000": the integer digits, at least one, the separator
 // and four decimals, with zeros where the digits run out.
-std::string fixed_form(bool negative, const decimal_form& form) {
-    std::string text;
-    if (negative) text += '-';
+four_decimals_text fixed_form(bool negative, const decimal_form& form) {
+    four_decimals_text text;
+    auto put = [&text](char c) { text.append({&c, 1}); };
+    if (negative) put('-');
     if (form.exponent >= 1)
-        for (int index = 0; index < form.exponent; ++index) text += digit_at(form, index);
+        for (int index = 0; index < form.exponent; ++index) put(digit_at(form, index));
     else
-        text += '0';
-    text += decimal_separator;
-    for (int place = 0; place < 4; ++place) text += digit_at(form, form.exponent + place);
+        put('0');
+    put(decimal_separator);
+    for (int place = 0; place < 4; ++place) put(digit_at(form, form.exponent + place));
+    return text;
+}
+
+four_decimals_text text_of(std::string_view words) {
+    four_decimals_text text;
+    text.append(words);
     return text;
 }
 
 }  // namespace
 
-std::string format_four_decimals(double v) {
+four_decimals_text format_four_decimals(double v) {
     // The sign comes from ordered comparisons, which signal on a NaN:
     // under the programs' floating-point control a NaN ends the run right
     // here as an invalid operation. (An equality test would be quiet.)
     bool negative = v < 0.0, positive = v > 0.0;
     if (!negative && !positive) {
         if (v == 0.0) return fixed_form(false, decimal_form{{}, 0, 0});
-        return "NaN";  // reached only with that trap masked
+        return text_of("NaN");  // reached only with that trap masked
     }
-    if (std::isinf(v)) return negative ? "-Inf" : "+Inf";
+    if (std::isinf(v)) return text_of(negative ? "-Inf" : "+Inf");
 
     decimal_form form = seventeen_digits(std::fabs(v));
     decimal_form rounded = form;

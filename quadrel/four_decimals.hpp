@@ -5,7 +5,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+
+#include "console.hpp"
 
 // The user's decimal separator, one byte; set once at start-up by
 // load_decimal_separator() and only read afterwards.
@@ -19,9 +20,13 @@ void load_decimal_separator();
 // comes from. The output converts it to the channel's where they differ.
 std::uint32_t four_decimals_code_page();
 
-// The text of `v`, at most 23 characters, for the caller to write at once.
+// The text of a root, at most 23 characters: a fixed buffer, so that the
+// dialogue needs no memory beyond what it starts with.
+using four_decimals_text = fixed_text<23>;
+
+// The text of `v`, for the caller to write at once.
 // The value is first written with 17 significant digits (correctly
 // rounded), and those digits are then rounded half-up to four decimals.
 // A NaN is an invalid floating-point operation: under the programs'
 // floating-point control it traps here and ends the run.
-std::string format_four_decimals(double v);
+four_decimals_text format_four_decimals(double v);

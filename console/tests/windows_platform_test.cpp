@@ -140,9 +140,10 @@ protected:
         HANDLE reader = nullptr, writer = nullptr;
         ASSERT_TRUE(CreatePipe(&reader, &writer, nullptr, 4096));
         DWORD written = 0;
-        if (!bytes.empty())
+        if (!bytes.empty()) {
             ASSERT_TRUE(WriteFile(writer, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
                                   nullptr));
+        }
         CloseHandle(writer);
         opened_.push_back(reader);
         bind(STD_INPUT_HANDLE, reader);

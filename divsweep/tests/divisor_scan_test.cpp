@@ -3,6 +3,7 @@
 // that divided by zero or made an invalid operation would trap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <random>
@@ -36,12 +37,21 @@ divisors plain_loop(std::int32_t n, std::int32_t first, std::int32_t last, divis
     return d;
 }
 
-// What a full scan of a large n must find, by remainders up to the square
-// root: the smallest divisor and its cofactor, the largest.
-divisors expected_full_scan(std::int32_t n) {
+// The divisors of n from 2 to its square root, by remainders.
+std::vector<std::int32_t> small_divisors(std::int32_t n) {
+    std::vector<std::int32_t> found;
     for (std::int32_t i = 2; static_cast<std::int64_t>(i) * i <= n; ++i)
-        if (n % i == 0) return {i, n / i, true};
-    return {};
+        if (n % i == 0) found.push_back(i);
+    return found;
+}
+
+// What the plain loop finds on a full scan of a large n, known without
+// running it: the smallest divisor, at most the square root, and its
+// cofactor, the largest.
+divisors expected_full_scan(std::int32_t n) {
+    std::vector<std::int32_t> below_root = small_divisors(n);
+    if (below_root.empty()) return {};
+    return {below_root.front(), n / below_root.front(), true};
 }
 
 using path_function = void (*)(std::int32_t, std::int32_t, std::int32_t, std::int32_t&,
@@ -85,8 +95,8 @@ public:
     }
 };
 
-TEST_P(divisor_scan, every_n_up_to_some_thousands) {
-    for (std::int32_t n = 3; n <= 10000; ++n) {
+TEST_P(divisor_scan, every_n_up_to_20000) {
+    for (std::int32_t n = 3; n <= 20000; ++n) {
         ASSERT_EQ(scan(n, 2, n - 1), plain_loop(n, 2, n - 1, {})) << "n = " << n;
     }
 }
@@ -100,53 +110,115 @@ TEST_P(divisor_scan, random_n_below_2_to_the_20_in_full) {
     }
 }
 
-// Stretches of the candidates of a large n, where the quotient is large,
-// near the square root, near n / 2 and near n - 1, scanned in increasing
-// order, the findings carried from one stretch to the next.
-void compare_stretches(divisor_scan& test, std::int32_t n, std::int32_t width) {
-    std::int32_t root = 1;
-    while (static_cast<std::int64_t>(root + 1) * (root + 1) <= n) ++root;
-    std::vector<std::int32_t> starts = {2, root - width / 2, n / 3 - width / 2, n / 2 - width / 2,
-                                        n - width};
+struct window {
+    std::int64_t first;
+    std::int64_t last;
+};
+
+// Windows of the candidates of a large n where the scan changes its ways or
+// a run of equal quotients begins or ends: the first candidates, around
+// the square root and the switch point, at run boundaries n / k (n / 2
+// among them), at the last candidates, and around the divisors d below the
+// square root and their cofactors n / d. Windows begin or end right at
+// such a place, or hold it inside; some ending at a cofactor hold a whole
+// number of steps of its run, where it falls in a step of the lanes rather
+// than in the tail after them.
+std::vector<window> windows_of(std::int32_t n, std::mt19937& random) {
+    auto up_to = [&](std::int64_t most) {
+        return std::uniform_int_distribution<std::int64_t>(0, most)(random);
+    };
+    std::vector<window> windows;
+    auto around = [&](std::int64_t at) {
+        windows.push_back({at - up_to(300), at + up_to(300)});
+        windows.push_back({at - up_to(5000), at});
+        windows.push_back({at, at + up_to(300)});
+    };
+    windows.push_back({2, 2 + up_to(600)});
+    std::int64_t root = 1;
+    while ((root + 1) * (root + 1) <= n) ++root;
+    around(root);
+    std::int64_t switch_point = run_switch_point(n);
+    around(switch_point);
+    for (std::int64_t k : {std::int64_t{2}, std::int64_t{3}, std::int64_t{5},
+                           1 + up_to(n / switch_point)}) {
+        around(n / k);
+        around(n / k + 1);
+    }
+    windows.push_back({n - 1 - up_to(5000), n - 1});
+    std::vector<std::int32_t> below_root = small_divisors(n);
+    if (!below_root.empty()) {
+        std::int32_t some[] = {below_root.front(), below_root.back(),
+                               below_root[up_to(below_root.size() - 1)]};
+        for (std::int32_t d : some) {
+            around(d);
+            around(n / d);
+            std::int64_t steps = 1 + up_to(100);
+            windows.push_back({n / d - 64 * steps + 1, n / d});
+        }
+    }
+    for (window& w : windows) {
+        w.first = std::max<std::int64_t>(w.first, 2);
+        w.last = std::min<std::int64_t>(w.last, n - 1);
+    }
+    std::erase_if(windows, [](const window& w) { return w.first > w.last; });
+    std::sort(windows.begin(), windows.end(),
+              [](const window& a, const window& b) { return a.first < b.first; });
+    return windows;
+}
+
+// The windows in increasing order of their first candidate, the findings
+// carried from one to the next, against the plain loop doing the same.
+void compare_windows(divisor_scan& test, std::int32_t n, std::mt19937& random) {
     divisors scanned, plain;
-    std::int32_t done = 1;  // the last candidate already scanned
-    for (std::int32_t start : starts) {
-        std::int32_t first = std::max(start, done + 1);
-        std::int32_t last = std::min<std::int64_t>(static_cast<std::int64_t>(start) + width - 1, n - 1);
-        if (first > last) continue;
+    for (const window& w : windows_of(n, random)) {
+        auto first = static_cast<std::int32_t>(w.first);
+        auto last = static_cast<std::int32_t>(w.last);
         scanned = test.scan(n, first, last, scanned);
         plain = plain_loop(n, first, last, plain);
         ASSERT_EQ(scanned, plain) << "n = " << n << ", candidates " << first << " to " << last;
-        done = last;
     }
 }
 
-TEST_P(divisor_scan, stretches_of_random_n_up_to_2_to_the_31) {
+TEST_P(divisor_scan, windows_of_random_n_up_to_2_to_the_31) {
     std::mt19937 random(31);
     std::uniform_int_distribution<std::int32_t> up_to(3, 2147483647);
     for (int round = 0; round < 1000; ++round) {
-        ASSERT_NO_FATAL_FAILURE(compare_stretches(*this, up_to(random), 601));
+        ASSERT_NO_FATAL_FAILURE(compare_windows(*this, up_to(random), random));
     }
-    // Divisors at the edges of the stretches: squares of primes near 46340,
-    // products of two large primes, 2^31 - 1 and its neighbour.
+    // Numbers with a known divisor, from small to near the square root,
+    // whose cofactors fall anywhere among the runs.
+    for (int round = 0; round < 400; ++round) {
+        std::int32_t d = std::uniform_int_distribution<std::int32_t>(2, 46340)(random);
+        std::int32_t m = std::uniform_int_distribution<std::int32_t>(d, 2147483647 / d)(random);
+        ASSERT_NO_FATAL_FAILURE(compare_windows(*this, d * m, random));
+    }
+    // Squares of primes near 46340, products of two large primes, 2^31 - 1
+    // and its neighbours, powers of two.
     for (std::int32_t n : {2147117569, 2146190929, 2144523481, 2146654199, 2147395591,
-                           2147302921, 2147483647, 2147483646, 2147483645}) {
-        ASSERT_NO_FATAL_FAILURE(compare_stretches(*this, n, 601));
+                           2147302921, 2147483647, 2147483646, 2147483645, 1073741824,
+                           1 << 29}) {
+        ASSERT_NO_FATAL_FAILURE(compare_windows(*this, n, random));
     }
 }
 
-TEST_P(divisor_scan, full_scan_of_a_square_of_a_prime_near_46340) {
-    std::int32_t n = 46337 * 46337;
-    divisors expected = expected_full_scan(n);
-    ASSERT_EQ(expected, (divisors{46337, 46337, true}));
-    EXPECT_EQ(scan(n, 2, n - 1), expected);
-}
-
-TEST_P(divisor_scan, full_scan_of_a_number_with_a_large_smallest_divisor) {
-    std::int32_t n = 46327 * 46337;
-    divisors expected = expected_full_scan(n);
-    ASSERT_EQ(expected, (divisors{46327, 46337, true}));
-    EXPECT_EQ(scan(n, 2, n - 1), expected);
+// Full scans of the largest numbers, whose plain loop takes seconds: what
+// it finds is known from the divisors below the square root.
+TEST_P(divisor_scan, full_scans) {
+    const struct {
+        std::int32_t n;
+        divisors expected;
+    } cases[] = {
+        {46337 * 46337, {46337, 46337, true}},       // a square of a prime near 46341
+        {46327 * 46327, {46327, 46327, true}},
+        {46327 * 46337, {46327, 46337, true}},       // primes on either side of the root
+        {2147483646, {2, 1073741823, true}},
+        {1 << 30, {2, 1 << 29, true}},
+        {2147483647, {}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(expected_full_scan(c.n), c.expected) << "n = " << c.n;
+        EXPECT_EQ(scan(c.n, 2, c.n - 1), c.expected) << "n = " << c.n;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(path, divisor_scan, testing::ValuesIn(paths),
@@ -165,9 +237,16 @@ TEST(scan_divisors, as_the_loop) {
     };
     // Before each scan: smallest 0, largest 77 (left from before), none found.
     const a_case cases[] = {
-        {-2147483648, 2, {0, 77, false}}, {-9, 2, {0, 77, false}}, {0, 2, {0, 77, false}},
-        {2, 2, {0, 77, false}},           {3, 3, {0, 77, false}},  {4, 4, {2, 2, true}},
-        {12, 12, {2, 6, true}},           {97, 97, {0, 77, false}},
+        {-2147483648, 2, {0, 77, false}},
+        {-9, 2, {0, 77, false}},
+        {0, 2, {0, 77, false}},
+        {2, 2, {0, 77, false}},
+        {3, 3, {0, 77, false}},
+        {4, 4, {2, 2, true}},
+        {12, 12, {2, 6, true}},
+        {97, 97, {0, 77, false}},
+        {2147483646, 2147483646, {2, 1073741823, true}},
+        {2147483647, 2147483647, {0, 77, false}},
     };
     for (const a_case& c : cases) {
         trapping_floating_point control;

@@ -116,7 +116,7 @@ TEST_F(four_decimals, the_table_with_a_point_and_with_a_comma) {
                                             << " separator " << separator << " " << row.why);
             // The conversion must never raise a flag that the programs trap on.
             std::feclearexcept(FE_ALL_EXCEPT);
-            std::string text = format_four_decimals(row.value);
+            std::string text(format_four_decimals(row.value).view());
             EXPECT_FALSE(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW));
             EXPECT_EQ(text, with_separator(row.text, separator));
         }
@@ -134,7 +134,7 @@ TEST_F(four_decimals, random_values_read_back_as_themselves) {
         std::uint64_t bits = source();
         if ((bits >> 52 & 0x7FF) == 0x7FF) continue;  // NaNs and infinities
         double value = std::bit_cast<double>(bits);
-        std::string text = format_four_decimals(value);
+        std::string text(format_four_decimals(value).view());
         SCOPED_TRACE(testing::Message() << std::hexfloat << value << " gives " << text);
         double back = std::strtod(with_separator(text, '.').c_str(), nullptr);
         double magnitude = std::fabs(value);
@@ -213,8 +213,8 @@ TEST_F(in_a_comma_locale, the_separator_is_a_comma) {
     load_decimal_separator();
     EXPECT_EQ(decimal_separator, ',');
     expect_numeric_locale_c();
-    EXPECT_EQ(format_four_decimals(1.5), "1,5000");
-    EXPECT_EQ(format_four_decimals(-1.5e20), "-1,5E20");
+    EXPECT_EQ(format_four_decimals(1.5).view(), "1,5000");
+    EXPECT_EQ(format_four_decimals(-1.5e20).view(), "-1,5E20");
 }
 
 TEST_F(in_a_locale_with_a_two_byte_separator, the_separator_is_a_point) {

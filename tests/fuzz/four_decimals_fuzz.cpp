@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     double v = std::bit_cast<double>(bits);
     if (std::isnan(v)) return 0;  // a trap, tested end to end
     decimal_separator = size > 8 && (data[8] & 1) ? ',' : '.';
-    std::string got = format_four_decimals(v);
+    std::string got(format_four_decimals(v).view());
     std::string expected = reference_text(v, decimal_separator);
     if (got != expected || got.size() > 23) {
         std::fprintf(stderr, "%a: got %s, expected %s\n", v, got.c_str(), expected.c_str());

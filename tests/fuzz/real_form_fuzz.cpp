@@ -2,7 +2,9 @@
 // of the form, the 19-digit rule applied to the digit string, and a check
 // of the double by exact comparison with the half-way points around it
 // (the double is correct when the decimal value lies between them, a value
-// on a half-way point going to the even neighbour).
+// on a half-way point going to the even neighbour). The token is converted
+// under the programs' floating-point control: a conversion that trapped
+// would end the run.
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "console.hpp"
+#include "trapping_floating_point.hpp"
 
 namespace {
 
@@ -169,7 +172,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     std::string token(reinterpret_cast<const char*>(data), size);
     reading expected = read_form(token);
     double got = 0;
-    bool valid = parse_real(data, static_cast<int>(size), got);
+    bool valid;
+    {
+        trapping_floating_point traps;
+        valid = parse_real(data, static_cast<int>(size), got);
+    }
     std::uint64_t bits = std::bit_cast<std::uint64_t>(got);
     bool right;
     switch (expected.kind) {

@@ -14,7 +14,11 @@ struct program_under_test {
     std::string source_file;
     std::string dialogue;
     std::string dialogue_output;
+    std::string trap_dialogue = "";  // a dialogue that ends in a floating-point trap, if any
 };
+
+// The first entry of every program is a number: this one is not.
+inline const std::string bad_entry = "x\n";
 
 inline void PrintTo(const program_under_test& program, std::ostream* out) { *out << program.name; }
 
@@ -22,7 +26,8 @@ inline std::vector<program_under_test> programs_under_test() {
     std::vector<program_under_test> programs;
 #ifdef QUADREL_PATH
     programs.push_back({"quadrel", QUADREL_PATH, true, "quadrel/quadrel.cpp", "1\n-3\n2\n\n",
-                        "a = b = c = Deux racines :\r\nx1 = 1.0000\r\nx2 = 2.0000\r\n"});
+                        "a = b = c = Deux racines :\r\nx1 = 1.0000\r\nx2 = 2.0000\r\n",
+                        "1\n1e200\n1\n"});
 #endif
 #ifdef GUESSWELL_PATH
     {

@@ -31,9 +31,14 @@ testing::AssertionResult matches_report(const std::string& err, const report_exp
     std::smatch parts;
     std::regex frame("  \\$" + address + "  " + expected.routine + ",  line ([0-9]+) of " +
                      expected.file);
-    if (!std::regex_match(lines[fixed - 1], parts, frame))
+    std::regex without_line_information("  \\$" + address + "(  " + expected.routine +
+                                        "| line [0-9]+ of " + expected.file + ")?");
+    if (std::regex_match(lines[fixed - 1], parts, frame)) {
+        if (line_number != nullptr) *line_number = std::stoi(parts[1]);
+    } else if (!expected.line_information_optional ||
+               !std::regex_match(lines[fixed - 1], without_line_information)) {
         return testing::AssertionFailure() << "frame line of the error address: " << lines[fixed - 1];
-    if (line_number != nullptr) *line_number = std::stoi(parts[1]);
+    }
     if (!lines.back().empty()) return testing::AssertionFailure() << "no empty last line";
     size_t chain = lines.size() - fixed - 1;
     if (chain > static_cast<size_t>(expected.most_chain_lines))

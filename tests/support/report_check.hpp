@@ -13,10 +13,14 @@ struct report_expectation {
     std::string routine;          // of the first frame line
     std::string file;             // of the first frame line
     int most_chain_lines;         // 9 in the plain style, 16 in the exception style
+    // Whether the frame lines may lack the line information (a program
+    // short of memory): then the first may be the address alone, or the
+    // address with the routine or with the line and file.
+    bool line_information_optional = false;
 };
 
 // The whole report: first line, optional description, the frame line of
-// the error address naming routine and file, at most `most_chain_lines`
+// the error address naming routine and file (where it must), at most `most_chain_lines`
 // further frame lines, then an empty line and nothing else.
 testing::AssertionResult matches_report(const std::string& err, const report_expectation& expected,
                                         int* line_number = nullptr);

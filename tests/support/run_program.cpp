@@ -1,6 +1,7 @@
 #include "run_program.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -8,10 +9,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -41,31 +44,88 @@ int open_input_file(std::string_view input) {
     return fd;
 }
 
-// Opens what the child's descriptor `target` should be; -1 means closed.
-// For a captured pipe, *parent_end receives the read end.
-int open_output(output_kind kind, int* parent_end) {
-    *parent_end = -1;
+// What the child's output descriptor is, and what the test keeps of it.
+struct output_end {
+    int child = -1;         // -1: closed
+    int reader = -1;        // the read end of a captured pipe
+    int file = -1;          // a regular file, read back after the run
+    size_t prefill = 0;     // bytes put into a full pipe before the start
+    bool held = false;      // its reader pauses
+};
+
+// A pipe filled to its capacity (made small) before the program starts.
+output_end open_full_pipe(bool nonblocking) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) fail("pipe");
+    fcntl(ends[1], F_SETPIPE_SZ, 4096);
+    // The flag belongs to the pipe end the program receives as well.
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    output_end end{ends[1], ends[0], -1, 0, true};
+    char filler[512];
+    memset(filler, '#', sizeof filler);
+    for (ssize_t put; (put = write(ends[1], filler, sizeof filler)) > 0;)
+        end.prefill += static_cast<size_t>(put);
+    if (!nonblocking) fcntl(ends[1], F_SETFL, 0);
+    return end;
+}
+
+output_end open_output(output_kind kind) {
     switch (kind) {
     case output_kind::pipe: {
         int ends[2];
         if (pipe2(ends, O_CLOEXEC) != 0) fail("pipe");
-        *parent_end = ends[0];
-        return ends[1];
+        return {ends[1], ends[0]};
     }
     case output_kind::full_device: {
         int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
         if (fd < 0) fail("open /dev/full");
-        return fd;
+        return {fd};
     }
     case output_kind::broken_pipe: {
         int ends[2];
         if (pipe2(ends, O_CLOEXEC) != 0) fail("pipe");
         close(ends[0]);
-        return ends[1];
+        return {ends[1]};
     }
-    case output_kind::closed: return -1;
+    case output_kind::closed: return {};
+    case output_kind::file: {
+        char name[] = "/tmp/console-output-XXXXXX";
+        int fd = mkostemp(name, O_CLOEXEC);
+        if (fd < 0) fail("mkstemp");
+        unlink(name);
+        return {fd, -1, fcntl(fd, F_DUPFD_CLOEXEC, 3)};
     }
-    return -1;
+    case output_kind::full_pipe: return open_full_pipe(false);
+    case output_kind::full_nonblocking_pipe: return open_full_pipe(true);
+    }
+    return {};
+}
+
+std::string read_back(int fd) {
+    std::string text;
+    lseek(fd, 0, SEEK_SET);
+    char chunk[4096];
+    for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) > 0;)
+        text.append(chunk, static_cast<size_t>(got));
+    close(fd);
+    return text;
+}
+
+// Whether the process is blocked in this system call on this descriptor,
+// as /proc tells it: "0 0x0 ..." is a read of standard input.
+bool blocked_in(pid_t pid, long call, unsigned long descriptor) {
+    char name[64];
+    snprintf(name, sizeof name, "/proc/%d/syscall", static_cast<int>(pid));
+    int fd = open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char text[256];
+    ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (got <= 0) return false;
+    text[got] = '\0';
+    long number = -1;
+    unsigned long first = 0;
+    return sscanf(text, "%ld 0x%lx", &number, &first) == 2 && number == call && first == descriptor;
 }
 
 void place(int fd, int target) {
@@ -154,7 +214,8 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
     switch (options.input) {
     case input_kind::file: child_in = open_input_file(input); break;
     case input_kind::pipe:
-    case input_kind::nonblocking_pipe: {
+    case input_kind::nonblocking_pipe:
+    case input_kind::silent_pipe: {
         int ends[2];
         if (pipe2(ends, O_CLOEXEC) != 0) fail("pipe");
         child_in = ends[0];
@@ -169,17 +230,27 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
         if (child_in < 0) fail("open /");
         break;
     }
-    int out_reader = -1, err_reader = -1;
-    int child_out = open_output(options.output, &out_reader);
-    int child_err = open_output(options.error, &err_reader);
+    output_end out = open_output(options.output);
+    output_end err = open_output(options.error);
+    int out_reader = out.reader, err_reader = err.reader;
     child_in = lift(child_in);
-    child_out = lift(child_out);
-    child_err = lift(child_err);
+    int child_out = lift(out.child);
+    int child_err = lift(err.child);
 
     pid_t pid = fork();
     if (pid < 0) fail("fork");
     if (pid == 0) {
         signal(SIGPIPE, SIG_DFL);
+        if (options.limit.resource >= 0) {
+            rlimit limit{options.limit.value, options.limit.value};
+            if (setrlimit(options.limit.resource, &limit) != 0) _exit(126);
+        }
+        if (options.blocked_signal != 0) {
+            sigset_t blocked;
+            sigemptyset(&blocked);
+            sigaddset(&blocked, options.blocked_signal);
+            sigprocmask(SIG_BLOCK, &blocked, nullptr);
+        }
         place(child_in, 0);
         place(child_out, 1);
         place(child_err, 2);
@@ -194,6 +265,11 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
     auto write_from = options.input == input_kind::nonblocking_pipe
                           ? start + std::chrono::milliseconds(200)
                           : start;
+    // A paused reader takes up its pipe once the signal has been sent, or
+    // else after 300 ms.
+    auto drain_from = options.signal != 0 ? clock_type::time_point::max()
+                                          : start + std::chrono::milliseconds(300);
+    bool signal_sent = false;
     if (input_writer >= 0) fcntl(input_writer, F_SETFL, O_NONBLOCK);
     size_t written = 0;
     if (input_writer >= 0 && input.empty() && options.input == input_kind::pipe) {
@@ -205,6 +281,7 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
     while (!reaped || out_reader >= 0 || err_reader >= 0) {
         if (!reaped && waitpid(pid, &status, WNOHANG) == pid) {
             reaped = true;
+            drain_from = std::min(drain_from, clock_type::now());
             if (input_writer >= 0) {
                 close(input_writer);
                 input_writer = -1;
@@ -217,12 +294,23 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
             reaped = true;
             break;
         }
+        if (options.signal != 0 && !signal_sent && !reaped &&
+            (options.signal_when == signal_moment::waiting_for_input ? blocked_in(pid, 0, 0)
+                                                                     : blocked_in(pid, 1, 2))) {
+            kill(pid, options.signal);
+            signal_sent = true;
+            drain_from = clock_type::now();
+        }
         pollfd watched[3];
         int count = 0;
-        bool writing = input_writer >= 0 && clock_type::now() >= write_from;
+        auto now = clock_type::now();
+        bool writing = input_writer >= 0 && now >= write_from &&
+                       options.input != input_kind::silent_pipe;
         if (writing) watched[count++] = {input_writer, POLLOUT, 0};
-        if (out_reader >= 0) watched[count++] = {out_reader, POLLIN, 0};
-        if (err_reader >= 0) watched[count++] = {err_reader, POLLIN, 0};
+        if (out_reader >= 0 && (!out.held || now >= drain_from))
+            watched[count++] = {out_reader, POLLIN, 0};
+        if (err_reader >= 0 && (!err.held || now >= drain_from))
+            watched[count++] = {err_reader, POLLIN, 0};
         poll(watched, static_cast<nfds_t>(count), 10);
         for (int i = 0; i < count; ++i) {
             if (watched[i].revents == 0) continue;
@@ -243,6 +331,11 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
     }
     for (int fd : {input_writer, out_reader, err_reader})
         if (fd >= 0) close(fd);
+    if (out.file >= 0) result.out = read_back(out.file);
+    if (err.file >= 0) result.err = read_back(err.file);
+    // Only what the program wrote: the filler of a full pipe goes.
+    result.out.erase(0, out.prefill);
+    result.err.erase(0, err.prefill);
     record_status(status, result);
     return result;
 }
@@ -350,7 +443,7 @@ const std::string& program_session::error_output() {
     return error_;
 }
 
-terminal_session::terminal_session(const std::string& path) {
+terminal_session::terminal_session(const std::string& path, bool non_blocking) {
     int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) fail("posix_openpt");
     std::string slave_name = ptsname(master);
@@ -362,7 +455,9 @@ terminal_session::terminal_session(const std::string& path) {
     mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
     mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    mode.c_iflag |= IXON;
     tcsetattr(slave, TCSANOW, &mode);
+    if (non_blocking) fcntl(slave, F_SETFL, O_NONBLOCK);
     // The test types into the master and reads from it through two
     // descriptors of its own, so that each closes on its own.
     output_reader_ = master;

@@ -12,6 +12,7 @@ enum class input_kind {
     nonblocking_pipe,  // a pipe set non-blocking, written only after a pause
     closed,            // descriptor 0 closed
     directory,         // descriptor 0 open on a directory
+    silent_pipe,       // a pipe that the test keeps open and never writes
 };
 
 enum class output_kind {
@@ -19,13 +20,33 @@ enum class output_kind {
     full_device,  // /dev/full: every write fails
     closed,       // the descriptor is closed
     broken_pipe,  // a pipe whose reader has gone
+    file,         // a regular file, read back after the run
+    // Pipes already full when the program starts, whose reader takes
+    // nothing for a while: until the signal of the run has been sent, or
+    // else for 300 ms. Only what the program wrote is captured.
+    full_pipe,
+    full_nonblocking_pipe,  // the same, set non-blocking
 };
+
+// A limit set with setrlimit in the child before it starts the program.
+struct resource_limit {
+    int resource = -1;  // -1: none
+    unsigned long value = 0;
+};
+
+// Where the program is when the run's signal is sent: blocked in a read of
+// standard input, or in a write of standard error.
+enum class signal_moment { waiting_for_input, writing_to_error };
 
 struct run_options {
     input_kind input = input_kind::pipe;
     output_kind output = output_kind::pipe;
     output_kind error = output_kind::pipe;
     int timeout_ms = 20000;
+    resource_limit limit = {};
+    int blocked_signal = 0;  // blocked in the signal mask the program inherits
+    int signal = 0;          // sent to the program, by another process, at `signal_when`
+    signal_moment signal_when = signal_moment::waiting_for_input;
 };
 
 struct run_result {
@@ -87,10 +108,12 @@ protected:
 };
 
 // A program on a pseudo-terminal in line mode, without echo and without
-// output translation, so the bytes it writes arrive unchanged.
+// output translation, so the bytes it writes arrive unchanged. Ctrl+S and
+// Ctrl+Q typed stop and restart its output. The terminal may be left
+// non-blocking, as another program sharing it may leave it.
 class terminal_session : public program_session {
 public:
-    explicit terminal_session(const std::string& path);
+    explicit terminal_session(const std::string& path, bool non_blocking = false);
 };
 
 // A program whose standard input and standard output are pipes.
