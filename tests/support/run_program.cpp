@@ -195,8 +195,6 @@ std::vector<std::string> launch_words(const std::string& path) {
 
 }  // namespace
 
-bool programs_run_under_wine() { return windows_build() != nullptr; }
-
 std::string shell_command(const std::string& path) {
     std::string command;
     for (const std::string& word : launch_words(path)) {
