@@ -64,6 +64,7 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
 // this build runs as the .exe at the same place in that folder, under
 // wine64 (the variable WINE64, by default /usr/lib/wine/wine64) with the
 // Wine prefix of that build and Wine's own diagnostics off.
+
 // The command that starts `path` as the tests start it, quoted for sh.
 std::string shell_command(const std::string& path);
 
