@@ -88,6 +88,11 @@ extern output_channel standard_output;
 extern output_channel standard_error;
 
 void write_text(output_channel& channel, std::string_view text);
+// A text that carries a code page is converted to the channel's first, when
+// the two differ and the text is not plain ASCII.
+void write_text(output_channel& channel, std::string_view text, std::uint32_t code_page);
+bool text_needs_conversion(std::string_view text, std::uint32_t text_code_page,
+                           std::uint32_t channel_code_page);
 void write_integer(output_channel& channel, std::int64_t value);
 void end_write(output_channel& channel);
 void end_line(output_channel& channel);

@@ -23,6 +23,26 @@ void write_text(output_channel& channel, std::string_view text) {
     }
 }
 
+bool text_needs_conversion(std::string_view text, std::uint32_t text_code_page,
+                           std::uint32_t channel_code_page) {
+    // 0 is no code page at all: nothing to convert from or to.
+    if (text_code_page == 0 || channel_code_page == 0 || text_code_page == channel_code_page)
+        return false;
+    for (unsigned char byte : text)
+        if (byte >= 128) return true;
+    return false;  // ASCII reads the same in every code page
+}
+
+void write_text(output_channel& channel, std::string_view text, std::uint32_t code_page) {
+    std::uint32_t channel_code_page = platform_channel_code_page(channel.handle);
+    if (!text_needs_conversion(text, code_page, channel_code_page)) {
+        write_text(channel, text);
+        return;
+    }
+    if (io_result != 0) return;
+    write_text(channel, platform_convert_text(text, code_page, channel_code_page));
+}
+
 void write_integer(output_channel& channel, std::int64_t value) {
     if (io_result != 0) return;
     char digits[20];

@@ -33,6 +33,9 @@ std::uint32_t error_number_of(int error) {
 
 }  // namespace
 
+// Descriptors 0, 1 and 2 are the standard handles themselves.
+void platform_bind_standard_handles() {}
+
 long platform_read(int handle, unsigned char* buffer, long size,
                    std::uint32_t* error_number) {
     for (;;) {
@@ -68,6 +71,15 @@ bool platform_write(int handle, const unsigned char* buffer, long size) {
         size -= put;
     }
     return true;
+}
+
+// Every text passes unchanged: there are no code pages here.
+std::uint32_t platform_channel_code_page(int) { return 0; }
+
+std::uint32_t platform_text_code_page() { return 0; }
+
+std::string platform_convert_text(std::string_view text, std::uint32_t, std::uint32_t) {
+    return std::string(text);
 }
 
 void platform_exit(unsigned status) {
@@ -158,6 +170,31 @@ void platform_stack_bounds(std::uintptr_t* low, std::uintptr_t* high) {
     if (size > top - below) size = top - below;
     *low = top - size;
     *high = top;
+}
+
+void* platform_caller_frame(void* own_frame) { return *static_cast<void**>(own_frame); }
+
+// The chain of saved frame pointers. It trusts no frame pointer that leaves
+// the stack or fails to move outward, so a caller built without frame
+// pointers ends it.
+int platform_call_chain(void* frame, std::uintptr_t* return_addresses, int most) {
+    std::uintptr_t low = 0, high = 0;
+    platform_stack_bounds(&low, &high);
+    if (high == 0) return 0;  // without the stack's bounds no frame pointer is trusted
+    auto at = reinterpret_cast<std::uintptr_t>(frame);
+    int count = 0;
+    while (count < most) {
+        if (at == 0 || at % sizeof(void*) != 0 || at < low || at > high - 2 * sizeof(void*))
+            break;
+        auto* slots = reinterpret_cast<std::uintptr_t*>(at);
+        std::uintptr_t return_address = slots[1];
+        if (return_address == 0) break;
+        return_addresses[count++] = return_address;
+        std::uintptr_t next = slots[0];
+        if (next <= at) break;
+        at = next;
+    }
+    return count;
 }
 
 std::uint32_t platform_tick_count() {
@@ -266,15 +303,7 @@ std::uint16_t platform_trap_code(int signal_code, unsigned status_flags) {
     case FPE_INTDIV: return 200;
     default: break;
     }
-    // A combined fault: its kind comes from the SSE status flags, tested
-    // from invalid operation to inexact result.
-    if (status_flags & 0x01) return 207;  // invalid operation
-    if (status_flags & 0x02) return 206;  // denormal operand
-    if (status_flags & 0x04) return 200;  // division by zero
-    if (status_flags & 0x08) return 205;  // overflow
-    if (status_flags & 0x10) return 206;  // underflow
-    if (status_flags & 0x20) return 207;  // inexact result
-    return 207;
+    return platform_combined_fault_code(status_flags);
 }
 
 void platform_install_trap_handler(void (*reporter)(std::uint16_t code, std::uintptr_t address,

@@ -4,19 +4,33 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // Read-error numbers come in the numbering that the result-code table is
 // indexed by (109: a broken pipe); translate_error_number() turns them into
 // result codes.
 constexpr std::uint32_t platform_broken_pipe = 109;
 
+// Takes the standard handles (input 0, output 1, error 2 in the records)
+// and whatever the system tells about them once, at start-up.
+void platform_bind_standard_handles();
+
 // One read of up to `size` bytes. Returns the number of bytes delivered
 // (0 at end of input), or -1 with *error_number set.
 long platform_read(int handle, unsigned char* buffer, long size,
                    std::uint32_t* error_number);
 
-// Writes all `size` bytes, going on after short writes. False on failure.
+// One hand-over of `size` bytes. False on failure.
 bool platform_write(int handle, const unsigned char* buffer, long size);
+
+// Code pages, where the system has them; 0 where texts pass unchanged.
+// The code page of the output channel on `handle`, read at start-up:
+std::uint32_t platform_channel_code_page(int handle);
+// The code page of the texts made from the user's regional settings:
+std::uint32_t platform_text_code_page();
+// `text` from code page `from` into code page `to`.
+std::string platform_convert_text(std::string_view text, std::uint32_t from, std::uint32_t to);
 
 [[noreturn]] void platform_exit(unsigned status);
 
@@ -33,8 +47,19 @@ void platform_set_floating_point_control();
 // `report` ends the process.
 [[noreturn]] void platform_run_fatal_stop(void (*report)());
 
-// Bounds of the main thread's stack, for the frame-pointer walk.
+// Bounds of the main thread's stack, for the walk of the calls.
 void platform_stack_bounds(std::uintptr_t* low, std::uintptr_t* high);
+
+// The frame of the routine that called the one whose frame record (its
+// saved frame pointer, then its return address) is at `own_frame`: the
+// error frame of a failed check.
+void* platform_caller_frame(void* own_frame);
+
+// The chain of active calls outward from an error frame: for each calling
+// routine the return address into it, at most `most` of them. Returns how
+// many. The walk reads nothing outside the stack and stops where it could
+// not go on safely.
+int platform_call_chain(void* frame, std::uintptr_t* return_addresses, int most);
 
 // Milliseconds since system start, low 32 bits.
 std::uint32_t platform_tick_count();
@@ -46,9 +71,12 @@ std::uint32_t platform_tick_count();
 // Only the program's own arithmetic traps: the same signal sent by another
 // process is no fault and takes its default action. Installing the handler
 // also lets the signal through a mask inherited from the parent.
-// The code of a trap from the signal's code; for a combined fault, from
-// the SSE status flags saved with it.
+// The code of a trap from the system's code for it (the signal's code, or
+// the exception's); for a combined fault, from the SSE status flags saved
+// with it.
 std::uint16_t platform_trap_code(int signal_code, unsigned status_flags);
+// The code of a combined fault, from the SSE status flags alone.
+std::uint16_t platform_combined_fault_code(unsigned status_flags);
 
 void platform_install_trap_handler(void (*reporter)(std::uint16_t code, std::uintptr_t address,
                                                     void* frame));

@@ -16,6 +16,7 @@ void start_console() {
     standard_error = {2, {}, 0};
     io_result = 0;
     entry_met_end = false;
+    platform_bind_standard_handles();
     platform_ignore_broken_pipe_signal();
     platform_set_floating_point_control();
     platform_install_trap_handler([](std::uint16_t code, std::uintptr_t address, void* frame) {
@@ -29,7 +30,7 @@ __attribute__((noinline)) void check_io() {
     if (io_result == 0) return;
     std::uint16_t code = io_result;
     io_result = 0;
-    void* caller_frame = *static_cast<void**>(__builtin_frame_address(0));
+    void* caller_frame = platform_caller_frame(__builtin_frame_address(0));
     fatal_stop(code, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)),
                caller_frame);
 }
@@ -169,24 +170,11 @@ void write_line(std::string_view text) {
 }
 
 // One line for each routine on the chain of active calls, outward from the
-// error frame. The walk trusts no frame pointer that leaves the stack or
-// fails to move outward, so a caller built without frame pointers ends it.
+// error frame, as far as the platform layer can follow it.
 void write_call_chain(void* frame, int most_lines) {
-    std::uintptr_t low = 0, high = 0;
-    platform_stack_bounds(&low, &high);
-    if (high == 0) return;  // without the stack's bounds no frame pointer is trusted
-    auto at = reinterpret_cast<std::uintptr_t>(frame);
-    for (int written = 0; written < most_lines; ++written) {
-        if (at == 0 || at % sizeof(void*) != 0 || at < low || at > high - 2 * sizeof(void*))
-            return;
-        auto* slots = reinterpret_cast<std::uintptr_t*>(at);
-        std::uintptr_t return_address = slots[1];
-        if (return_address == 0) return;
-        write_line(frame_line(return_address).view());
-        std::uintptr_t next = slots[0];
-        if (next <= at) return;
-        at = next;
-    }
+    std::uintptr_t return_addresses[16];
+    int count = platform_call_chain(frame, return_addresses, most_lines < 16 ? most_lines : 16);
+    for (int at = 0; at < count; ++at) write_line(frame_line(return_addresses[at]).view());
 }
 
 struct error_description {

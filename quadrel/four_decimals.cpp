@@ -17,6 +17,8 @@ void load_decimal_separator() {
     decimal_separator = platform_decimal_separator();
 }
 
+std::uint32_t four_decimals_code_page() { return platform_text_code_page(); }
+
 namespace {
 
 constexpr int significant_digits = 17;

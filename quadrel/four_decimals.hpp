@@ -4,6 +4,8 @@
 // infinities read "+Inf" and "-Inf".
 #pragma once
 
+#include <cstdint>
+
 #include "console.hpp"
 
 // The user's decimal separator, one byte; set once at start-up by
@@ -13,6 +15,10 @@ extern char decimal_separator;
 // Reads the separator from the user's numeric locale: '.' when it cannot
 // be had as one byte. The numeric locale of the process stays "C".
 void load_decimal_separator();
+
+// The code page of the text: that of the regional settings its separator
+// comes from. The output converts it to the channel's where they differ.
+std::uint32_t four_decimals_code_page();
 
 // The text of a root, at most 23 characters: a fixed buffer, so that the
 // dialogue needs no memory beyond what it starts with.

@@ -43,6 +43,8 @@ TEST(comparison_with_zero, ordered_compares) {
     }
 }
 
+// The signal codes of Linux; the Windows layer has its own test.
+#ifndef _WIN32
 TEST(floating_point_traps, the_kind_of_a_trap) {
     const int not_a_floating_point_code = 0;
     const struct {
@@ -68,6 +70,7 @@ TEST(floating_point_traps, the_kind_of_a_trap) {
         EXPECT_EQ(platform_trap_code(c.signal_code, c.status_flags), c.code)
             << c.signal_code << " " << c.status_flags;
 }
+#endif
 
 }  // namespace
 

@@ -1,9 +1,11 @@
 // The input operations and the integer entry on real descriptors.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <string>
@@ -250,10 +252,12 @@ TEST_F(console_input, failed_reads) {
     EXPECT_EQ(read_integer(), 0);
     EXPECT_EQ(io_result, 6);
 
+#ifndef _WIN32
     reset(open("/", O_RDONLY | O_DIRECTORY));
     skip_line();
     EXPECT_EQ(io_result, 5);
     close(standard_input.handle);
+#endif
 
     // Nothing happens while a code is pending.
     feed("5\n");
@@ -263,6 +267,8 @@ TEST_F(console_input, failed_reads) {
     EXPECT_EQ(standard_input.buffer_end, 0);
 }
 
+// On Windows every pipe that feed() makes ends so.
+#ifndef _WIN32
 TEST_F(console_input, a_broken_pipe_is_end_of_input) {
     int ends[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
@@ -273,6 +279,7 @@ TEST_F(console_input, a_broken_pipe_is_end_of_input) {
     EXPECT_EQ(read_integer(), 0);
     EXPECT_EQ(io_result, 0);
 }
+#endif
 
 TEST(error_numbers, translate_into_result_codes) {
     const std::pair<std::uint32_t, std::uint16_t> cases[] = {
@@ -287,6 +294,7 @@ TEST(error_numbers, translate_into_result_codes) {
 
 namespace {
 
+#ifndef _WIN32
 TEST(end_of_input, can_be_refused_after_an_entry) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
@@ -304,5 +312,6 @@ TEST(end_of_input, can_be_refused_after_an_entry) {
     io_result = 0;
     close(ends[0]);
 }
+#endif
 
 }  // namespace

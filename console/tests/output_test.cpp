@@ -1,18 +1,70 @@
-// The output channels on real descriptors. A packet socket keeps every
-// hand-over as one record, so the tests see how the bytes reached the system.
+// The output channels on real handles. A packet socket (on Windows a
+// message-mode named pipe) keeps every hand-over as one record, so the
+// tests see how the bytes reached the system.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
 
 #include "console.hpp"
+#include "platform.hpp"
 
 namespace {
 
+#ifdef _WIN32
+class console_output : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int made = 0;
+        std::string name = "\\\\.\\pipe\\console-output-" + std::to_string(GetCurrentProcessId()) +
+                           "-" + std::to_string(++made);
+        reader_ = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_INBOUND,
+                                   PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 65536,
+                                   65536, 0, nullptr);
+        ASSERT_NE(reader_, INVALID_HANDLE_VALUE);
+        writer_ = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(writer_, INVALID_HANDLE_VALUE);
+        saved_ = GetStdHandle(STD_OUTPUT_HANDLE);
+        SetStdHandle(STD_OUTPUT_HANDLE, writer_);
+        platform_bind_standard_handles();
+        standard_output = {1, {}, 0};
+        io_result = 0;
+    }
+    void TearDown() override {
+        SetStdHandle(STD_OUTPUT_HANDLE, saved_);
+        platform_bind_standard_handles();
+        CloseHandle(writer_);
+        CloseHandle(reader_);
+        standard_output = {1, {}, 0};
+        io_result = 0;
+    }
+
+    // Every hand-over made so far, one string each.
+    std::vector<std::string> hand_overs() {
+        std::vector<std::string> records;
+        DWORD waiting = 0;
+        while (PeekNamedPipe(reader_, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0) {
+            char record[4096];
+            DWORD got = 0;
+            if (!ReadFile(reader_, record, sizeof record, &got, nullptr)) break;
+            records.emplace_back(record, got);
+        }
+        return records;
+    }
+
+    HANDLE reader_ = nullptr;
+    HANDLE writer_ = nullptr;
+    HANDLE saved_ = nullptr;
+};
+#else
 class console_output : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -38,6 +90,7 @@ protected:
 
     int ends_[2];
 };
+#endif
 
 TEST_F(console_output, a_write_statement_reaches_the_system_at_its_end) {
     write_text(standard_output, "a = ");
@@ -80,6 +133,7 @@ TEST_F(console_output, integers) {
 }
 
 TEST_F(console_output, a_failed_hand_over_sets_101_and_drops_its_bytes) {
+#ifndef _WIN32
     int full = open("/dev/full", O_WRONLY);
     ASSERT_GE(full, 0);
     standard_output = {full, {}, 0};
@@ -94,7 +148,9 @@ TEST_F(console_output, a_failed_hand_over_sets_101_and_drops_its_bytes) {
     end_line(standard_output);
     EXPECT_EQ(standard_output.fill, 0);
     close(full);
+#endif
 
+    // No handle at all.
     standard_output = {-1, {}, 0};
     io_result = 0;
     write_text(standard_output, std::string(260, 'z'));  // fails at the first full buffer

@@ -250,13 +250,7 @@ TEST_F(real_entry, agrees_with_correct_rounding_over_the_whole_range) {
     // One token a line, from a file: more than a pipe holds.
     std::string lines;
     for (const std::string& token : tokens) lines += token + "\n";
-    char name[] = "/tmp/real-entries-XXXXXX";
-    int file = mkstemp(name);
-    ASSERT_GE(file, 0);
-    unlink(name);
-    ASSERT_EQ(write(file, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-    lseek(file, 0, SEEK_SET);
-    reset(file);
+    feed_file(lines);
     std::vector<entry_outcome> outcomes;
     for (size_t i = 0; i < tokens.size(); ++i) {
         outcomes.push_back(read());

@@ -228,7 +228,7 @@ TEST_F(quadrel, the_buffered_label_follows_the_report) {
         (std::filesystem::temp_directory_path() / "quadrel-both-streams-XXXXXX").string();
     int fd = mkstemp(script.data());
     ASSERT_GE(fd, 0);
-    std::string text = "#!/bin/sh\nexec '" + program + "' 2>&1\n";
+    std::string text = "#!/bin/sh\nexec " + shell_command(program) + " 2>&1\n";
     ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     fchmod(fd, 0700);
     close(fd);

@@ -66,7 +66,7 @@ TEST_P(random_input, every_run_ends_with_a_defined_status) {
             EXPECT_TRUE(matches_report(run.err, shape));
         } else {
             bool allowed = run.exit_status == 106 || (program.name == "guesswell" && run.exit_status == 100);
-            ASSERT_TRUE(allowed) << "status " << run.exit_status;
+            ASSERT_TRUE(allowed) << "status " << run.exit_status << ", report:\n" << run.err;
             EXPECT_TRUE(matches_report(run.err, plain_report(run.exit_status, program.source_file)));
         }
     }

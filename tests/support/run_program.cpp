@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -162,7 +163,48 @@ void record_status(int status, run_result& result) {
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
 }
 
+const char* windows_build() {
+    const char* folder = std::getenv("WINDOWS_BUILD");
+    return folder != nullptr && *folder != '\0' ? folder : nullptr;
+}
+
+// The words that start `path`: the program itself, or wine64 and the .exe
+// that stands for it.
+std::vector<std::string> launch_words(const std::string& path) {
+    const std::string own_build = PROGRAMS_BUILD_DIR "/";
+    const char* windows = windows_build();
+    if (windows == nullptr || !path.starts_with(own_build)) return {path};
+    const char* wine = std::getenv("WINE64");
+    return {wine != nullptr && *wine != '\0' ? wine : "/usr/lib/wine/wine64",
+            std::string(windows) + "/" + path.substr(own_build.size()) + ".exe"};
+}
+
+// In the child, just before it becomes the program.
+[[noreturn]] void exec_program(const std::string& path) {
+    if (const char* windows = windows_build()) {
+        setenv("WINEPREFIX", (std::string(windows) + "/wine-prefix").c_str(), 0);
+        setenv("WINEDEBUG", "-all", 0);
+    }
+    std::vector<std::string> words = launch_words(path);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
 }  // namespace
+
+std::string shell_command(const std::string& path) {
+    std::string command;
+    for (const std::string& word : launch_words(path)) {
+        if (!command.empty()) command += ' ';
+        command += "'";
+        for (char c : word) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        command += "'";
+    }
+    return command;
+}
 
 run_result run_program(const std::string& path, std::string_view input, run_options options) {
     int child_in = -1;
@@ -210,8 +252,7 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
         place(child_in, 0);
         place(child_out, 1);
         place(child_err, 2);
-        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+        exec_program(path);
     }
     for (int fd : {child_in, child_out, child_err})
         if (fd >= 0) close(fd);
@@ -314,8 +355,7 @@ void program_session::start(const std::string& path, int input, int output,
         place(child_in, 0);
         place(child_out, 1);
         place(child_err, 2);
-        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+        exec_program(path);
     }
     close(child_in);
     if (child_out != child_in) close(child_out);

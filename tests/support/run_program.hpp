@@ -59,6 +59,15 @@ struct run_result {
 
 run_result run_program(const std::string& path, std::string_view input, run_options options = {});
 
+// The same tests serve the Windows build. When the environment variable
+// WINDOWS_BUILD names a Windows build folder of the project, each program of
+// this build runs as the .exe at the same place in that folder, under
+// wine64 (the variable WINE64, by default /usr/lib/wine/wine64) with the
+// Wine prefix of that build and Wine's own diagnostics off.
+
+// The command that starts `path` as the tests start it, quoted for sh.
+std::string shell_command(const std::string& path);
+
 // A program the test talks to as a person would: it reads what the
 // program has written so far before it types the next line. Standard error
 // goes to a separate pipe.

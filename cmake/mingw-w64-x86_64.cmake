@@ -1,0 +1,30 @@
+# Cross build for Windows x86-64 console programs with Debian's MinGW-w64
+# compiler (package g++-mingw-w64-x86-64-posix). The programs and their unit
+# tests run on this machine under Debian's wine64.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Each .exe runs alone on a bare Windows: the compiler's runtime and the
+# thread library are linked in. The image keeps its link-time base, so the
+# addresses of a report are those of the debug information.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--disable-dynamicbase,--disable-high-entropy-va")
+
+# Programs built here run under Wine, in a prefix of the build's own, with
+# Wine's own diagnostics silenced so that standard error holds only what the
+# program writes.
+find_program(WINE64 wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
+find_program(WINE64 wine64)
+if(WINE64)
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+      env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all ${WINE64})
+endif()

@@ -1,0 +1,51 @@
+# What the Windows build needs besides the sources: GoogleTest and
+# libbacktrace built for the target, a Wine prefix for the tests, and the
+# zip of the four programs.
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  message(WARNING "wine64 not found: the Windows programs build, but their tests cannot run")
+endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/libbacktrace.cmake)
+
+if(BUILD_TESTING)
+  # GoogleTest from the sources that Debian's libgtest-dev ships.
+  set(GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources (libgtest-dev)")
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  foreach(library gtest gtest_main)
+    if(NOT TARGET GTest::${library})
+      add_library(GTest::${library} ALIAS ${library})
+    endif()
+    # The code of another project, compiled as it is.
+    target_compile_options(${library} PRIVATE -w)
+  endforeach()
+
+  # The Wine prefix of this build, made at once: its first start takes
+  # seconds and says so on standard error, which no test may see.
+  set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+  if(CMAKE_CROSSCOMPILING_EMULATOR AND NOT EXISTS ${WINE_PREFIX}/system.reg)
+    message(STATUS "Making the Wine prefix ${WINE_PREFIX}")
+    execute_process(COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init
+                    OUTPUT_QUIET ERROR_QUIET)
+    get_filename_component(wine_folder ${WINE64} DIRECTORY)
+    find_program(WINESERVER wineserver PATHS ${wine_folder} NO_DEFAULT_PATH)
+    if(WINESERVER)
+      execute_process(COMMAND env WINEPREFIX=${WINE_PREFIX} ${WINESERVER} -w)
+    endif()
+  endif()
+endif()
+
+# The release: a zip of the four programs and how to run them.
+function(windows_packaging)
+  foreach(program quadrel guesswell divsweep pairdown)
+    install(TARGETS ${program} RUNTIME DESTINATION .)
+  endforeach()
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/windows-readme.txt DESTINATION . RENAME README.txt)
+  set(CPACK_PACKAGE_NAME arithmetic-exercises)
+  set(CPACK_PACKAGE_VENDOR "arithmetic exercises")
+  set(CPACK_SYSTEM_NAME windows-x86_64)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  include(CPack)
+endfunction()

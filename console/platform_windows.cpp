@@ -1,0 +1,245 @@
+// Windows x86-64 side of the console library: the standard handles, reads
+// and writes with their error numbers, code pages, the process end, the
+// floating-point control and its exceptions, the stack bounds, the clock
+// and the regional settings.
+#include "platform_windows.hpp"
+
+#include <windows.h>
+#include <xmmintrin.h>
+
+#include "platform.hpp"
+
+namespace {
+
+// The records name the standard handles 0, 1 and 2; the system's handles
+// for them are taken once, at start-up. Any other number is no handle.
+HANDLE standard_handles[3] = {nullptr, nullptr, nullptr};
+
+// The console's output code page, read once: 0 without a console.
+std::uint32_t output_code_page = 0;
+
+HANDLE handle_of(int handle) {
+    return handle >= 0 && handle < 3 ? standard_handles[handle] : nullptr;
+}
+
+// The handle of the hand-over in progress, for the console test of a short
+// write.
+HANDLE handle_being_written = nullptr;
+
+bool handle_being_written_is_console() {
+    DWORD mode = 0;
+    return GetConsoleMode(handle_being_written, &mode) != 0;
+}
+
+}  // namespace
+
+void platform_bind_standard_handles() {
+    standard_handles[0] = GetStdHandle(STD_INPUT_HANDLE);
+    standard_handles[1] = GetStdHandle(STD_OUTPUT_HANDLE);
+    standard_handles[2] = GetStdHandle(STD_ERROR_HANDLE);
+    output_code_page = GetConsoleOutputCP();
+}
+
+long platform_read(int handle, unsigned char* buffer, long size,
+                   std::uint32_t* error_number) {
+    DWORD got = 0;
+    if (ReadFile(handle_of(handle), buffer, static_cast<DWORD>(size), &got, nullptr)) return got;
+    // The system's error numbers are the ones the result-code table is
+    // written in; a broken pipe (109) is only the end of input.
+    *error_number = GetLastError();
+    return -1;
+}
+
+bool windows_unicode_code_page(std::uint32_t code_page) {
+    switch (code_page) {
+    case 1200: case 1201: case 12000: case 12001: case 65000: case 65001: return true;
+    default: return false;
+    }
+}
+
+bool windows_hand_over_complete(bool call_succeeded, std::uint32_t written, std::uint32_t size,
+                                bool (*is_console)(), std::uint32_t console_code_page) {
+    if (!call_succeeded) return false;
+    if (written == size) return true;
+    return is_console() && windows_unicode_code_page(console_code_page);
+}
+
+bool platform_write(int handle, const unsigned char* buffer, long size) {
+    handle_being_written = handle_of(handle);
+    DWORD written = 0;
+    BOOL succeeded = WriteFile(handle_being_written, buffer, static_cast<DWORD>(size), &written,
+                               nullptr);
+    return windows_hand_over_complete(succeeded != 0, written, static_cast<std::uint32_t>(size),
+                                      handle_being_written_is_console, output_code_page);
+}
+
+std::uint32_t platform_channel_code_page(int handle) {
+    return handle == 1 || handle == 2 ? output_code_page : 0;
+}
+
+std::uint32_t platform_text_code_page() { return GetACP(); }
+
+std::string platform_convert_text(std::string_view text, std::uint32_t from, std::uint32_t to) {
+    // Through UTF-16, the one form both conversions share. A text the
+    // system cannot convert is written as it is.
+    int length = static_cast<int>(text.size());
+    int wide_length = MultiByteToWideChar(from, 0, text.data(), length, nullptr, 0);
+    if (wide_length <= 0) return std::string(text);
+    std::wstring wide(static_cast<size_t>(wide_length), L'\0');
+    MultiByteToWideChar(from, 0, text.data(), length, wide.data(), wide_length);
+    int converted_length =
+        WideCharToMultiByte(to, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
+    if (converted_length <= 0) return std::string(text);
+    std::string converted(static_cast<size_t>(converted_length), '\0');
+    WideCharToMultiByte(to, 0, wide.data(), wide_length, converted.data(), converted_length,
+                        nullptr, nullptr);
+    return converted;
+}
+
+void platform_exit(unsigned status) {
+    // Windows exit statuses have 32 bits: every code fits.
+    ExitProcess(status);
+}
+
+// A reader that has gone makes the write fail (error 232 or 233); no
+// signal to ignore.
+void platform_ignore_broken_pipe_signal() {}
+
+void platform_set_floating_point_control() {
+    // Invalid operation, division by zero and overflow trap; denormal
+    // operands, underflow and inexact results do not; round to nearest.
+    _mm_setcsr(0x1900);
+    unsigned short control_word = 0x1332;
+    asm volatile("fnclex\n\tfldcw %0" : : "m"(control_word));
+}
+
+void platform_stack_bounds(std::uintptr_t* low, std::uintptr_t* high) {
+    ULONG_PTR lowest = 0, highest = 0;
+    GetCurrentThreadStackLimits(&lowest, &highest);
+    *low = lowest;
+    *high = highest;
+}
+
+std::uint32_t platform_tick_count() { return GetTickCount(); }
+
+std::uint16_t windows_trap_code(std::uint32_t exception_code, std::uint32_t mxcsr) {
+    switch (exception_code) {
+    case EXCEPTION_FLT_INVALID_OPERATION: return 207;
+    case EXCEPTION_FLT_OVERFLOW: return 205;
+    case EXCEPTION_FLT_DIVIDE_BY_ZERO: return 200;
+    // Not a floating-point trap, but a division by zero all the same.
+    case EXCEPTION_INT_DIVIDE_BY_ZERO: return 200;
+    // What the system raises for a fault of the SSE unit: the kind is in
+    // the status flags.
+    case STATUS_FLOAT_MULTIPLE_TRAPS:
+    case STATUS_FLOAT_MULTIPLE_FAULTS: return platform_combined_fault_code(mxcsr);
+    default: return 0;
+    }
+}
+
+std::uint16_t platform_trap_code(int signal_code, unsigned status_flags) {
+    return windows_trap_code(static_cast<std::uint32_t>(signal_code), status_flags);
+}
+
+namespace {
+
+void (*trap_reporter)(std::uint16_t code, std::uintptr_t address, void* frame) = nullptr;
+
+// An error frame here is the state of the routine in which the error
+// arose, enough to unwind from it: the saved frame pointer does not lead
+// to the caller, since a routine's frame pointer points into its frame
+// after the registers it saves, and a leaf routine has none. The image's
+// unwind tables lead from each routine to its caller.
+CONTEXT error_state;
+
+bool within_stack(DWORD64 address) {
+    std::uintptr_t low = 0, high = 0;
+    platform_stack_bounds(&low, &high);
+    return address >= low && address + sizeof(DWORD64) <= high && address % sizeof(DWORD64) == 0;
+}
+
+// One step outward: the state of the calling routine, at the return
+// address into it. False when there is no caller to be trusted.
+bool unwind_to_caller(CONTEXT& state) {
+    DWORD64 stack_before = state.Rsp;
+    DWORD64 image_base = 0;
+    PRUNTIME_FUNCTION function = RtlLookupFunctionEntry(state.Rip, &image_base, nullptr);
+    if (function != nullptr) {
+        void* handler_data = nullptr;
+        DWORD64 establisher_frame = 0;
+        RtlVirtualUnwind(UNW_FLAG_NHANDLER, image_base, state.Rip, function, &state,
+                         &handler_data, &establisher_frame, nullptr);
+    } else {
+        // A routine without unwind information touches no stack: the
+        // return address is on top of it.
+        if (!within_stack(state.Rsp)) return false;
+        state.Rip = *reinterpret_cast<DWORD64*>(state.Rsp);
+        state.Rsp += sizeof(DWORD64);
+    }
+    return state.Rip != 0 && state.Rsp > stack_before && within_stack(state.Rsp - sizeof(DWORD64));
+}
+
+LONG WINAPI on_exception(EXCEPTION_POINTERS* exception) {
+    std::uint16_t code = windows_trap_code(exception->ExceptionRecord->ExceptionCode,
+                                           exception->ContextRecord->MxCsr);
+    if (code == 0) return EXCEPTION_CONTINUE_SEARCH;
+    // The report itself must not trap again.
+    _mm_setcsr(0x1F80);
+    auto address = reinterpret_cast<std::uintptr_t>(exception->ExceptionRecord->ExceptionAddress);
+    error_state = *exception->ContextRecord;
+    trap_reporter(code, address, &error_state);
+    return EXCEPTION_CONTINUE_SEARCH;  // not reached: the report ends the process
+}
+
+}  // namespace
+
+void platform_run_fatal_stop(void (*report)()) {
+    // Nothing in the report may trap. It runs on the program's own stack:
+    // the main thread's stack is the size the image asks for, which no
+    // parent can shrink, and the report's depth is known.
+    _mm_setcsr(0x1F80);
+    unsigned short control_word = 0x137F;
+    asm volatile("fnclex\n\tfldcw %0" : : "m"(control_word));
+    report();
+    ExitProcess(217);  // not reached: the report ends the process
+}
+
+void* platform_caller_frame(void* own_frame) {
+    // The failed check's own frame record, pushed first thing on entry:
+    // the caller's frame pointer, then the return address, and above them
+    // the caller's stack as it is after the return.
+    auto* record = static_cast<DWORD64*>(own_frame);
+    error_state = CONTEXT{};
+    error_state.Rbp = record[0];
+    error_state.Rip = record[1];
+    error_state.Rsp = reinterpret_cast<DWORD64>(record + 2);
+    return &error_state;
+}
+
+int platform_call_chain(void* frame, std::uintptr_t* return_addresses, int most) {
+    if (frame == nullptr) return 0;
+    CONTEXT state = *static_cast<CONTEXT*>(frame);
+    int count = 0;
+    while (count < most && unwind_to_caller(state)) return_addresses[count++] = state.Rip;
+    return count;
+}
+
+void platform_install_trap_handler(void (*reporter)(std::uint16_t code, std::uintptr_t address,
+                                                    void* frame)) {
+    trap_reporter = reporter;
+    AddVectoredExceptionHandler(1, on_exception);
+}
+
+char windows_decimal_separator(int query_result, const char* answer) {
+    return query_result > 0 ? answer[0] : '.';
+}
+
+char platform_decimal_separator() {
+    // The user's default locale becomes the thread's, and the thread's
+    // locale is asked, in the ANSI code page, into three characters and
+    // the terminator.
+    SetThreadLocale(GetUserDefaultLCID());
+    char answer[4] = {};
+    int result = GetLocaleInfoA(GetThreadLocale(), LOCALE_SDECIMAL, answer, sizeof answer);
+    return windows_decimal_separator(result, answer);
+}

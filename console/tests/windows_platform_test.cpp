@@ -1,0 +1,239 @@
+// The Windows layer's rules, run as a Windows program: those a test
+// machine can show for real (pipes, code-page conversion, the floating-point
+// control, the regional settings), and, as decisions on their own, those it
+// cannot (a console on a Unicode code page, a combined fault from the SSE
+// status flags).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <xmmintrin.h>
+
+#include <string>
+#include <vector>
+
+#include "console.hpp"
+#include "platform.hpp"
+#include "platform_windows.hpp"
+#include "trapping_floating_point.hpp"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The short-write rule.
+
+bool a_console() { return true; }
+bool no_console() { return false; }
+bool never_asked() {
+    ADD_FAILURE() << "the console was asked about a complete write";
+    return false;
+}
+
+TEST(hand_over, complete_when_every_byte_is_written) {
+    EXPECT_TRUE(windows_hand_over_complete(true, 10, 10, never_asked, 0));
+    EXPECT_TRUE(windows_hand_over_complete(true, 256, 256, never_asked, 437));
+    EXPECT_FALSE(windows_hand_over_complete(false, 10, 10, a_console, 65001));
+    EXPECT_FALSE(windows_hand_over_complete(false, 0, 10, a_console, 65001));
+}
+
+TEST(hand_over, a_short_write_counts_only_on_a_unicode_console) {
+    for (std::uint32_t code_page : {1200u, 1201u, 12000u, 12001u, 65000u, 65001u}) {
+        SCOPED_TRACE(code_page);
+        EXPECT_TRUE(windows_unicode_code_page(code_page));
+        EXPECT_TRUE(windows_hand_over_complete(true, 7, 10, a_console, code_page));
+        EXPECT_TRUE(windows_hand_over_complete(true, 0, 10, a_console, code_page));
+        // Not a console (a pipe, a file): too few bytes is a failure.
+        EXPECT_FALSE(windows_hand_over_complete(true, 7, 10, no_console, code_page));
+    }
+    for (std::uint32_t code_page : {0u, 437u, 850u, 1252u, 20127u, 65002u, 1199u}) {
+        SCOPED_TRACE(code_page);
+        EXPECT_FALSE(windows_unicode_code_page(code_page));
+        EXPECT_FALSE(windows_hand_over_complete(true, 7, 10, a_console, code_page));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The combined fault and the other floating-point exceptions.
+
+TEST(floating_point_exceptions, the_kind_of_each) {
+    const struct {
+        std::uint32_t exception_code;
+        std::uint32_t mxcsr;
+        std::uint16_t code;
+    } cases[] = {
+        {EXCEPTION_FLT_INVALID_OPERATION, 0x1900 | 0x3F, 207},
+        {EXCEPTION_FLT_OVERFLOW, 0x1900 | 0x21, 205},
+        {EXCEPTION_FLT_DIVIDE_BY_ZERO, 0x1900, 200},
+        {EXCEPTION_INT_DIVIDE_BY_ZERO, 0x1900 | 0x21, 200},
+        // What 64-bit Windows raises for the SSE unit: the first flag set,
+        // in the order invalid operation, denormal operand, division by
+        // zero, overflow, underflow, inexact.
+        {STATUS_FLOAT_MULTIPLE_TRAPS, 0x1900 | 0x3F, 207},
+        {STATUS_FLOAT_MULTIPLE_TRAPS, 0x1900 | 0x3E, 206},
+        {STATUS_FLOAT_MULTIPLE_TRAPS, 0x1900 | 0x3C, 200},
+        {STATUS_FLOAT_MULTIPLE_TRAPS, 0x1900 | 0x28, 205},
+        {STATUS_FLOAT_MULTIPLE_FAULTS, 0x1900 | 0x09, 207},
+        {STATUS_FLOAT_MULTIPLE_FAULTS, 0x1900 | 0x30, 206},
+        {STATUS_FLOAT_MULTIPLE_FAULTS, 0x1900 | 0x20, 207},
+        {STATUS_FLOAT_MULTIPLE_FAULTS, 0x1F00 | 0x08, 205},  // the masks are no flags
+        // No arithmetic fault: left to the system.
+        {EXCEPTION_ACCESS_VIOLATION, 0x1900 | 0x3F, 0},
+        {EXCEPTION_BREAKPOINT, 0x1900, 0},
+        {STATUS_FLOAT_MULTIPLE_TRAPS + 1, 0x1900 | 0x01, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(windows_trap_code(c.exception_code, c.mxcsr), c.code)
+            << std::hex << c.exception_code << " " << c.mxcsr;
+}
+
+TEST(floating_point_control, is_the_one_the_programs_rely_on) {
+    trapping_floating_point control;
+    EXPECT_EQ(_mm_getcsr(), 0x1900u);
+    unsigned short x87 = 0;
+    asm volatile("fnstcw %0" : "=m"(x87));
+    EXPECT_EQ(x87 & ~0x40u, 0x1332u);
+}
+
+// ---------------------------------------------------------------------------
+// Code pages.
+
+TEST(code_pages, a_text_is_converted_only_when_it_must_be) {
+    EXPECT_FALSE(text_needs_conversion("1,5000", 1252, 850));  // ASCII reads the same
+    EXPECT_FALSE(text_needs_conversion("1\xA0" "5", 1252, 1252));
+    EXPECT_FALSE(text_needs_conversion("1\xA0" "5", 1252, 0));  // no console
+    EXPECT_FALSE(text_needs_conversion("1\xA0" "5", 0, 850));   // a text without code page
+    EXPECT_TRUE(text_needs_conversion("1\xA0" "5", 1252, 850));
+    EXPECT_TRUE(text_needs_conversion("\xE9", 1252, 65001));
+}
+
+TEST(code_pages, the_conversion_maps_each_character) {
+    // A separator outside ASCII in the ANSI code page, and the same
+    // character in the console's.
+    EXPECT_EQ(platform_convert_text("1\xA0" "5000", 1252, 850), "1\xFF" "5000");
+    EXPECT_EQ(platform_convert_text("\xE9", 1252, 850), "\x82");
+    EXPECT_EQ(platform_convert_text("-1\xE9" "5E20", 1252, 65001), "-1\xC3\xA9" "5E20");
+    EXPECT_EQ(platform_convert_text("2,5000", 1252, 437), "2,5000");
+}
+
+// ---------------------------------------------------------------------------
+// The standard handles for real: anonymous pipes bound as the process's
+// standard input and output, as start-up takes them.
+
+class standard_handles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_input_ = GetStdHandle(STD_INPUT_HANDLE);
+        saved_output_ = GetStdHandle(STD_OUTPUT_HANDLE);
+        io_result = 0;
+    }
+    void TearDown() override {
+        SetStdHandle(STD_INPUT_HANDLE, saved_input_);
+        SetStdHandle(STD_OUTPUT_HANDLE, saved_output_);
+        platform_bind_standard_handles();
+        for (HANDLE h : opened_) CloseHandle(h);
+        standard_input = {0, {}, 0, 0};
+        standard_output = {1, {}, 0};
+        io_result = 0;
+    }
+
+    // A pipe holding `bytes`, its writing end closed, as standard input.
+    void input_from(const std::string& bytes) {
+        HANDLE reader = nullptr, writer = nullptr;
+        ASSERT_TRUE(CreatePipe(&reader, &writer, nullptr, 4096));
+        DWORD written = 0;
+        if (!bytes.empty()) {
+            ASSERT_TRUE(WriteFile(writer, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                                  nullptr));
+        }
+        CloseHandle(writer);
+        opened_.push_back(reader);
+        bind(STD_INPUT_HANDLE, reader);
+    }
+
+    void bind(DWORD which, HANDLE handle) {
+        SetStdHandle(which, handle);
+        platform_bind_standard_handles();
+        standard_input = {0, {}, 0, 0};
+        standard_output = {1, {}, 0};
+    }
+
+    std::vector<HANDLE> opened_;
+
+private:
+    HANDLE saved_input_ = nullptr;
+    HANDLE saved_output_ = nullptr;
+};
+
+TEST_F(standard_handles, a_pipe_reads_to_its_end) {
+    input_from("42\r\n-7 x\n");
+    EXPECT_EQ(read_integer(), 42);
+    skip_line();
+    EXPECT_EQ(read_integer(), -7);
+    skip_line();
+    // The writer has gone: the broken pipe is the end of input, no error.
+    EXPECT_EQ(read_integer(), 0);
+    EXPECT_TRUE(entry_met_end);
+    EXPECT_EQ(io_result, 0);
+}
+
+TEST_F(standard_handles, no_standard_input_is_the_invalid_handle_error) {
+    bind(STD_INPUT_HANDLE, nullptr);
+    EXPECT_EQ(read_integer(), 0);
+    EXPECT_EQ(io_result, 6);
+}
+
+TEST_F(standard_handles, a_write_to_a_pipe_without_reader_is_101) {
+    HANDLE reader = nullptr, writer = nullptr;
+    ASSERT_TRUE(CreatePipe(&reader, &writer, nullptr, 4096));
+    opened_.push_back(writer);
+    bind(STD_OUTPUT_HANDLE, writer);
+    write_text(standard_output, "a = ");
+    end_write(standard_output);
+    EXPECT_EQ(io_result, 0);
+    char got[8] = {};
+    DWORD count = 0;
+    ASSERT_TRUE(ReadFile(reader, got, sizeof got, &count, nullptr));
+    EXPECT_EQ(std::string(got, count), "a = ");
+    CloseHandle(reader);
+    write_text(standard_output, "b = ");
+    end_write(standard_output);
+    EXPECT_EQ(io_result, 101);
+    EXPECT_EQ(standard_output.fill, 0);
+}
+
+TEST_F(standard_handles, a_pipe_is_no_console_and_has_no_code_page) {
+    HANDLE reader = nullptr, writer = nullptr;
+    ASSERT_TRUE(CreatePipe(&reader, &writer, nullptr, 4096));
+    opened_.push_back(reader);
+    opened_.push_back(writer);
+    bind(STD_OUTPUT_HANDLE, writer);
+    DWORD mode = 0;
+    EXPECT_FALSE(GetConsoleMode(writer, &mode));
+    // Whatever the console's code page, a text passes as it is when the
+    // two code pages agree or the text is ASCII.
+    write_text(standard_output, "1,5000", platform_text_code_page());
+    end_write(standard_output);
+    char got[16] = {};
+    DWORD count = 0;
+    ASSERT_TRUE(ReadFile(reader, got, sizeof got, &count, nullptr));
+    EXPECT_EQ(std::string(got, count), "1,5000");
+}
+
+// ---------------------------------------------------------------------------
+// The regional settings.
+
+TEST(decimal_separator, the_first_byte_of_the_answer_or_a_point) {
+    EXPECT_EQ(windows_decimal_separator(2, ","), ',');
+    EXPECT_EQ(windows_decimal_separator(2, "."), '.');
+    EXPECT_EQ(windows_decimal_separator(3, "\xA0\xA0"), '\xA0');
+    // The query failed, for instance because the setting does not fit
+    // into its four bytes.
+    EXPECT_EQ(windows_decimal_separator(0, "xyz"), '.');
+}
+
+TEST(decimal_separator, is_read_from_the_thread_locale) {
+    char expected[4] = {};
+    ASSERT_GT(GetLocaleInfoA(GetUserDefaultLCID(), LOCALE_SDECIMAL, expected, sizeof expected), 0);
+    EXPECT_EQ(platform_decimal_separator(), expected[0]);
+}
+
+}  // namespace
