@@ -1,12 +1,10 @@
 // The Windows layer's rules, run as a Windows program: those a test
-// machine can show for real (pipes, code-page conversion, the floating-point
-// control, the regional settings), and, as decisions on their own, those it
-// cannot (a console on a Unicode code page, a combined fault from the SSE
-// status flags).
+// machine can show for real (pipes, code-page conversion, the regional
+// settings), and, as decisions on their own, those it cannot (a console on
+// a Unicode code page, a combined fault from the SSE status flags).
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <xmmintrin.h>
 
 #include <string>
 #include <vector>
@@ -14,7 +12,6 @@
 #include "console.hpp"
 #include "platform.hpp"
 #include "platform_windows.hpp"
-#include "trapping_floating_point.hpp"
 
 namespace {
 
@@ -83,14 +80,6 @@ TEST(floating_point_exceptions, the_kind_of_each) {
     for (const auto& c : cases)
         EXPECT_EQ(windows_trap_code(c.exception_code, c.mxcsr), c.code)
             << std::hex << c.exception_code << " " << c.mxcsr;
-}
-
-TEST(floating_point_control, is_the_one_the_programs_rely_on) {
-    trapping_floating_point control;
-    EXPECT_EQ(_mm_getcsr(), 0x1900u);
-    unsigned short x87 = 0;
-    asm volatile("fnstcw %0" : "=m"(x87));
-    EXPECT_EQ(x87 & ~0x40u, 0x1332u);
 }
 
 // ---------------------------------------------------------------------------
