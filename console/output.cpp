@@ -40,7 +40,13 @@ void write_text(output_channel& channel, std::string_view text, std::uint32_t co
         return;
     }
     if (io_result != 0) return;
-    write_text(channel, platform_convert_text(text, code_page, channel_code_page));
+    // Room for the longest text that carries a code page, the root's, in
+    // any code page: no memory is taken for it.
+    char converted[128];
+    long length = platform_convert_text(text, code_page, channel_code_page, converted,
+                                        sizeof converted);
+    // A text the system cannot convert is written as it is.
+    write_text(channel, length < 0 ? text : std::string_view(converted, static_cast<size_t>(length)));
 }
 
 void write_integer(output_channel& channel, std::int64_t value) {

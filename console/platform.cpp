@@ -78,8 +78,8 @@ std::uint32_t platform_channel_code_page(int) { return 0; }
 
 std::uint32_t platform_text_code_page() { return 0; }
 
-std::string platform_convert_text(std::string_view text, std::uint32_t, std::uint32_t) {
-    return std::string(text);
+long platform_convert_text(std::string_view, std::uint32_t, std::uint32_t, char*, long) {
+    return -1;
 }
 
 void platform_exit(unsigned status) {

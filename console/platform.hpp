@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 // Read-error numbers come in the numbering that the result-code table is
@@ -29,8 +28,11 @@ bool platform_write(int handle, const unsigned char* buffer, long size);
 std::uint32_t platform_channel_code_page(int handle);
 // The code page of the texts made from the user's regional settings:
 std::uint32_t platform_text_code_page();
-// `text` from code page `from` into code page `to`.
-std::string platform_convert_text(std::string_view text, std::uint32_t from, std::uint32_t to);
+// `text` from code page `from` into code page `to`, into `into`, which
+// holds `capacity` bytes: the length of the converted text, or -1 when the
+// system cannot convert it or it does not fit.
+long platform_convert_text(std::string_view text, std::uint32_t from, std::uint32_t to,
+                           char* into, long capacity);
 
 [[noreturn]] void platform_exit(unsigned status);
 

@@ -79,21 +79,18 @@ std::uint32_t platform_channel_code_page(int handle) {
 
 std::uint32_t platform_text_code_page() { return GetACP(); }
 
-std::string platform_convert_text(std::string_view text, std::uint32_t from, std::uint32_t to) {
-    // Through UTF-16, the one form both conversions share. A text the
-    // system cannot convert is written as it is.
-    int length = static_cast<int>(text.size());
-    int wide_length = MultiByteToWideChar(from, 0, text.data(), length, nullptr, 0);
-    if (wide_length <= 0) return std::string(text);
-    std::wstring wide(static_cast<size_t>(wide_length), L'\0');
-    MultiByteToWideChar(from, 0, text.data(), length, wide.data(), wide_length);
-    int converted_length =
-        WideCharToMultiByte(to, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
-    if (converted_length <= 0) return std::string(text);
-    std::string converted(static_cast<size_t>(converted_length), '\0');
-    WideCharToMultiByte(to, 0, wide.data(), wide_length, converted.data(), converted_length,
-                        nullptr, nullptr);
-    return converted;
+long platform_convert_text(std::string_view text, std::uint32_t from, std::uint32_t to,
+                           char* into, long capacity) {
+    // Through UTF-16, the one form both conversions share, in fixed
+    // buffers: each byte of the text is one UTF-16 unit at most.
+    wchar_t wide[64];
+    if (text.size() > sizeof wide / sizeof wide[0]) return -1;
+    int wide_length = MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()),
+                                          wide, static_cast<int>(sizeof wide / sizeof wide[0]));
+    if (wide_length <= 0) return -1;
+    int length = WideCharToMultiByte(to, 0, wide, wide_length, into, static_cast<int>(capacity),
+                                     nullptr, nullptr);
+    return length > 0 ? length : -1;
 }
 
 void platform_exit(unsigned status) {

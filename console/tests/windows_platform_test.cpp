@@ -94,13 +94,28 @@ TEST(code_pages, a_text_is_converted_only_when_it_must_be) {
     EXPECT_TRUE(text_needs_conversion("\xE9", 1252, 65001));
 }
 
+// The converted text, or "(none)" when it cannot be had.
+std::string converted(std::string_view text, std::uint32_t from, std::uint32_t to,
+                      long capacity = 128) {
+    char into[128];
+    long length = platform_convert_text(text, from, to, into, capacity);
+    return length < 0 ? "(none)" : std::string(into, static_cast<size_t>(length));
+}
+
 TEST(code_pages, the_conversion_maps_each_character) {
     // A separator outside ASCII in the ANSI code page, and the same
     // character in the console's.
-    EXPECT_EQ(platform_convert_text("1\xA0" "5000", 1252, 850), "1\xFF" "5000");
-    EXPECT_EQ(platform_convert_text("\xE9", 1252, 850), "\x82");
-    EXPECT_EQ(platform_convert_text("-1\xE9" "5E20", 1252, 65001), "-1\xC3\xA9" "5E20");
-    EXPECT_EQ(platform_convert_text("2,5000", 1252, 437), "2,5000");
+    EXPECT_EQ(converted("1\xA0" "5000", 1252, 850), "1\xFF" "5000");
+    EXPECT_EQ(converted("\xE9", 1252, 850), "\x82");
+    EXPECT_EQ(converted("-1\xE9" "5E20", 1252, 65001), "-1\xC3\xA9" "5E20");
+    EXPECT_EQ(converted("2,5000", 1252, 437), "2,5000");
+}
+
+TEST(code_pages, a_text_that_does_not_fit_is_not_converted) {
+    EXPECT_EQ(converted("-1\xE9" "5E20", 1252, 65001, 7), "(none)");  // needs 8 bytes
+    EXPECT_EQ(converted("-1\xE9" "5E20", 1252, 65001, 8), "-1\xC3\xA9" "5E20");
+    EXPECT_EQ(converted(std::string(65, '\xE9'), 1252, 850), "(none)");
+    EXPECT_EQ(converted(std::string(64, '\xE9'), 1252, 850), std::string(64, '\x82'));
 }
 
 // ---------------------------------------------------------------------------
