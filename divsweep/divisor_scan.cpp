@@ -271,6 +271,8 @@ using avx2_narrow_order = avx2_narrow_lanes;
 using baseline_narrow_lanes = narrow_vector<std::uint16_t, 8>::type;
 using baseline_narrow_order = narrow_vector<std::int16_t, 8>::type;
 
+// The candidates of flagged blocks or lanes tried again one by one since
+// the process started (candidates_tried_again).
 std::uint64_t tried_again = 0;
 
 // The kernel: `whole_steps` steps of a run of quotient `quotient`, from
