@@ -1,6 +1,7 @@
 // How long each program takes to start, run a short dialogue and end,
 // against /bin/true in the same run: at most 1.2 times as long.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "compare.hpp"
@@ -37,5 +38,13 @@ int main() {
                     result.ratio);
         ok = ok && result.ratio <= 1.2;
     }
+    // What quadrel's read of the decimal separator costs: the same start
+    // where the user's locale is C, which the C library needs to load
+    // nothing for. Shown only; the verdict is that of the locale as given.
+    setenv("LC_ALL", "C", 1);
+    comparison in_c = compare_runs(programs[0].path, "/bin/true", programs[0].input, 2000,
+                                   statistic::median);
+    std::printf("quadrel start in the locale C: %.0f us, /bin/true %.0f us, ratio %.3f\n",
+                in_c.program_seconds * 1e6, in_c.reference_seconds * 1e6, in_c.ratio);
     return ok ? 0 : 1;
 }

@@ -32,6 +32,9 @@
 #include "divisor_scan.hpp"
 
 #include <immintrin.h>
+#if defined(__linux__)
+#include <sys/platform/x86.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -496,6 +499,12 @@ bool avx2_usable() {
 #ifdef DIVISOR_SCAN_BASELINE_ONLY
     // The benchmark's variant: the path of a processor without AVX2.
     return false;
+#elif defined(__linux__)
+    // The C library asked the processor at start-up, and knows whether the
+    // system saves the wide registers too. Asking again costs a dozen
+    // CPUID instructions, each a trap to the host in a virtual machine:
+    // 50 microseconds there, a tenth of the program's whole start.
+    return CPU_FEATURE_ACTIVE(AVX2);
 #else
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
