@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console.hpp"
+#include "console_internal.hpp"
 #include "platform.hpp"
 #include "platform_windows.hpp"
 
@@ -55,7 +55,7 @@ TEST(floating_point_exceptions, the_kind_of_each) {
     const struct {
         std::uint32_t exception_code;
         std::uint32_t mxcsr;
-        std::uint16_t code;
+        std::uint16_t code;  // the kind, by the code the report gives it; 0: none
     } cases[] = {
         {EXCEPTION_FLT_INVALID_OPERATION, 0x1900 | 0x3F, 207},
         {EXCEPTION_FLT_OVERFLOW, 0x1900 | 0x21, 205},
@@ -80,7 +80,10 @@ TEST(floating_point_exceptions, the_kind_of_each) {
         {STATUS_FLOAT_MULTIPLE_TRAPS + 1, 0x1900 | 0x01, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(windows_trap_code(c.exception_code, c.mxcsr), c.code)
+        EXPECT_EQ(windows_trap_kind(c.exception_code, c.mxcsr) == floating_point_fault::none
+                      ? 0
+                      : fault_code(windows_trap_kind(c.exception_code, c.mxcsr)),
+                  c.code)
             << std::hex << c.exception_code << " " << c.mxcsr;
 }
 
