@@ -300,6 +300,30 @@ TEST_F(standard_handles, a_pipe_is_no_console_and_has_no_code_page) {
     EXPECT_EQ(std::string(got, count), "1,5000");
 }
 
+TEST_F(standard_handles, a_text_of_any_length_is_converted_whole) {
+    HANDLE reader = nullptr, writer = nullptr;
+    ASSERT_TRUE(CreatePipe(&reader, &writer, nullptr, 4096));
+    opened_.push_back(reader);
+    opened_.push_back(writer);
+    bind(STD_OUTPUT_HANDLE, writer);
+    // Parts end after a byte below 64 where there is one; 300 bytes
+    // without any go in parts of the most the conversion takes.
+    std::string text, expected;
+    for (int i = 0; i < 100; ++i) text += "\xE9" "5,", expected += "\x82" "5,";
+    text += std::string(300, '\xE9');
+    expected += std::string(300, '\x82');
+    write_converted(standard_output, text, 1252, 850);
+    end_write(standard_output);
+    EXPECT_EQ(io_result, 0);
+    CloseHandle(writer);
+    opened_.pop_back();
+    std::string got;
+    char part[1024];
+    DWORD count = 0;
+    while (ReadFile(reader, part, sizeof part, &count, nullptr) && count > 0) got.append(part, count);
+    EXPECT_EQ(got, expected);
+}
+
 // ---------------------------------------------------------------------------
 // The regional settings.
 
