@@ -158,6 +158,15 @@ protected:
         bind(STD_INPUT_HANDLE, reader);
     }
 
+    // An anonymous pipe as standard output; the writing end is the last
+    // handle opened.
+    void output_to_pipe(HANDLE& reader, HANDLE& writer) {
+        ASSERT_TRUE(CreatePipe(&reader, &writer, nullptr, 4096));
+        opened_.push_back(reader);
+        opened_.push_back(writer);
+        bind(STD_OUTPUT_HANDLE, writer);
+    }
+
     void bind(DWORD which, HANDLE handle) {
         SetStdHandle(which, handle);
         platform_bind_standard_handles();
@@ -284,10 +293,7 @@ TEST_F(standard_handles, a_write_to_a_pipe_without_reader_is_101) {
 
 TEST_F(standard_handles, a_pipe_is_no_console_and_has_no_code_page) {
     HANDLE reader = nullptr, writer = nullptr;
-    ASSERT_TRUE(CreatePipe(&reader, &writer, nullptr, 4096));
-    opened_.push_back(reader);
-    opened_.push_back(writer);
-    bind(STD_OUTPUT_HANDLE, writer);
+    ASSERT_NO_FATAL_FAILURE(output_to_pipe(reader, writer));
     DWORD mode = 0;
     EXPECT_FALSE(GetConsoleMode(writer, &mode));
     // Whatever the console's code page, a text passes as it is when the
@@ -302,10 +308,7 @@ TEST_F(standard_handles, a_pipe_is_no_console_and_has_no_code_page) {
 
 TEST_F(standard_handles, a_text_of_any_length_is_converted_whole) {
     HANDLE reader = nullptr, writer = nullptr;
-    ASSERT_TRUE(CreatePipe(&reader, &writer, nullptr, 4096));
-    opened_.push_back(reader);
-    opened_.push_back(writer);
-    bind(STD_OUTPUT_HANDLE, writer);
+    ASSERT_NO_FATAL_FAILURE(output_to_pipe(reader, writer));
     // Parts end after a byte below 64 where there is one; 300 bytes
     // without any go in parts of the most the conversion takes.
     std::string text, expected;
