@@ -5,7 +5,7 @@
 set -euo pipefail
 source=$(cd "$1" && pwd)
 work=$(mktemp -d)
-trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT; echo "$work"
+trap 'rm -rf "$work"' EXIT
 
 git -C "$source" rev-parse --verify -q HEAD >/dev/null || { echo "not a git checkout"; exit 77; }
 
