@@ -91,8 +91,10 @@ for program in "${programs[@]}"; do
   grep -qE '\(FLAGS\) +BIND_NOW' <<<"$dynamic" || fail "$program is not bound at start (BIND_NOW)"
   grep -qE '\(FLAGS_1\) +Flags: NOW PIE' <<<"$dynamic" || fail "$program: $(grep FLAGS_1 <<<"$dynamic")"
   readelf -lW "$binary" | grep -q GNU_RELRO || fail "$program has no read-only relocations"
-  readelf --dyn-syms -W "$binary" | grep -q ' __stack_chk_fail@' ||
-    fail "$program has no stack protector"
+  # Under the address sanitizer its own checks of the stack take the
+  # protector's place.
+  symbols=$(readelf --dyn-syms -W "$binary")
+  grep -qE ' (__stack_chk_fail|__asan_init)@' <<<"$symbols" || fail "$program has no stack protector"
 done
 
 # A bad entry makes each program stop with its report; addresses differ
