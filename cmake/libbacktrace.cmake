@@ -1,7 +1,8 @@
 # GCC's libbacktrace for the target, which reads the DWARF line information
 # that -g leaves in a PE image. Debian ships it built for the native
 # compiler only; its sources come from Debian's gcc-12-source package,
-# unpacked here once at configure time (only the two folders needed).
+# unpacked here once at configure time (only the two folders needed). Its
+# file access is our own (libbacktrace/open_file.c): wide paths.
 set(GCC_SOURCE_ARCHIVE "" CACHE FILEPATH "GCC source archive of the gcc-12-source package")
 if(NOT GCC_SOURCE_ARCHIVE)
   file(GLOB archives /usr/src/gcc-12/gcc-12*.tar.xz)
@@ -28,13 +29,13 @@ add_library(backtrace STATIC
   ${libbacktrace_source_dir}/atomic.c
   ${libbacktrace_source_dir}/dwarf.c
   ${libbacktrace_source_dir}/fileline.c
-  ${libbacktrace_source_dir}/posix.c
   ${libbacktrace_source_dir}/sort.c
   ${libbacktrace_source_dir}/state.c
   ${libbacktrace_source_dir}/pecoff.c
   ${libbacktrace_source_dir}/read.c
   ${libbacktrace_source_dir}/alloc.c
-  ${CMAKE_CURRENT_LIST_DIR}/libbacktrace/getexecname.c)
+  ${CMAKE_CURRENT_LIST_DIR}/libbacktrace/getexecname.c
+  ${CMAKE_CURRENT_LIST_DIR}/libbacktrace/open_file.c)
 target_include_directories(backtrace
   PRIVATE ${CMAKE_CURRENT_LIST_DIR}/libbacktrace ${gcc_source_dir}/include
   PUBLIC ${libbacktrace_source_dir} ${CMAKE_CURRENT_LIST_DIR}/libbacktrace/public)

@@ -15,9 +15,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Each .exe runs alone on a bare Windows: the compiler's runtime and the
-# thread library are linked in. The image keeps its link-time base, so the
-# addresses of a report are those of the debug information.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--disable-dynamicbase,--disable-high-entropy-va")
+# thread library are linked in. The image may be loaded anywhere (dynamic
+# base, high-entropy addresses); a report looks its addresses up at the
+# link-time base. The programs need Windows 8 (GetCurrentThreadStackLimits):
+# the header says so, and an older system refuses them with its own message.
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-static -Wl,--dynamicbase,--high-entropy-va,--major-subsystem-version,6,--minor-subsystem-version,2,--major-os-version,6,--minor-os-version,2")
 
 # Programs built here run under Wine, in a prefix of the build's own, with
 # Wine's own diagnostics silenced so that standard error holds only what the

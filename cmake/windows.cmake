@@ -24,6 +24,8 @@ if(BUILD_TESTING)
   # The Wine prefix of this build, made at once: its first start takes
   # seconds and says so on standard error, which no test may see.
   set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+  # Locales the tests make with localedef (tests/windows).
+  set(TEST_LOCALES ${CMAKE_BINARY_DIR}/test-locales)
   if(CMAKE_CROSSCOMPILING_EMULATOR AND NOT EXISTS ${WINE_PREFIX}/system.reg)
     message(STATUS "Making the Wine prefix ${WINE_PREFIX}")
     execute_process(COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init

@@ -197,6 +197,9 @@ int platform_call_chain(void* frame, std::uintptr_t* return_addresses, int most)
     return count;
 }
 
+// The line information takes the addresses of the running program itself.
+std::uintptr_t platform_line_information_address(std::uintptr_t address) { return address; }
+
 std::uint32_t platform_tick_count() {
     timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);

@@ -63,6 +63,10 @@ void* platform_caller_frame(void* own_frame);
 // not go on safely.
 int platform_call_chain(void* frame, std::uintptr_t* return_addresses, int most);
 
+// The address at which the debug information knows the code at `address`
+// of the running program.
+std::uintptr_t platform_line_information_address(std::uintptr_t address);
+
 // Milliseconds since system start, low 32 bits.
 std::uint32_t platform_tick_count();
 

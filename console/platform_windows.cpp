@@ -9,6 +9,8 @@
 
 #include "platform.hpp"
 
+#include <string_view>
+
 namespace {
 
 // The records name the standard handles 0, 1 and 2; the system's handles
@@ -40,13 +42,47 @@ void platform_bind_standard_handles() {
     output_code_page = GetConsoleOutputCP();
 }
 
+windows_read_outcome windows_read_result(bool call_succeeded, std::uint32_t got,
+                                         std::uint32_t last_error, bool (*is_console)()) {
+    if (call_succeeded) {
+        // A console read that Ctrl+C cut short delivers nothing and says
+        // why: that is no end of input.
+        if (got == 0 && last_error == ERROR_OPERATION_ABORTED && is_console())
+            return windows_read_outcome::interrupted;
+        return windows_read_outcome::delivered;
+    }
+    // A message longer than the buffer of a message-mode pipe: what was
+    // delivered counts, and the rest of the message comes next time.
+    if (last_error == ERROR_MORE_DATA) return windows_read_outcome::delivered;
+    return windows_read_outcome::failed;
+}
+
+namespace {
+
+HANDLE handle_being_read = nullptr;
+
+bool handle_being_read_is_console() {
+    DWORD mode = 0;
+    return GetConsoleMode(handle_being_read, &mode) != 0;
+}
+
+}  // namespace
+
 long platform_read(int handle, unsigned char* buffer, long size,
                    std::uint32_t* error_number) {
+    handle_being_read = handle_of(handle);
     DWORD got = 0;
-    if (ReadFile(handle_of(handle), buffer, static_cast<DWORD>(size), &got, nullptr)) return got;
+    SetLastError(0);
+    BOOL succeeded = ReadFile(handle_being_read, buffer, static_cast<DWORD>(size), &got, nullptr);
+    DWORD last_error = GetLastError();
+    switch (windows_read_result(succeeded != 0, got, last_error, handle_being_read_is_console)) {
+    case windows_read_outcome::delivered: return got;
+    case windows_read_outcome::interrupted: ExitProcess(STATUS_CONTROL_C_EXIT);
+    case windows_read_outcome::failed: break;
+    }
     // The system's error numbers are the ones the result-code table is
     // written in; a broken pipe (109) is only the end of input.
-    *error_number = GetLastError();
+    *error_number = last_error;
     return -1;
 }
 
@@ -100,7 +136,18 @@ void platform_exit(unsigned status) {
 
 // A reader that has gone makes the write fail (error 232 or 233); no
 // signal to ignore.
-void platform_ignore_broken_pipe_signal() {}
+// Ctrl+C and Ctrl+Break end the process as the system's own handling ends
+// a console program, with STATUS_CONTROL_C_EXIT, whatever the program is
+// doing: not every system ends it so by default, and a console read cut
+// short by them must not lead on to a normal end.
+void platform_ignore_broken_pipe_signal() {
+    SetConsoleCtrlHandler(
+        [](DWORD event) -> BOOL {
+            if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+            ExitProcess(STATUS_CONTROL_C_EXIT);
+        },
+        TRUE);
+}
 
 void platform_set_floating_point_control() {
     // Invalid operation, division by zero and overflow trap; denormal
@@ -228,7 +275,8 @@ void platform_install_trap_handler(void (*reporter)(std::uint16_t code, std::uin
 }
 
 char windows_decimal_separator(int query_result, const char* answer) {
-    return query_result > 0 ? answer[0] : '.';
+    // An empty setting answers the terminator alone.
+    return query_result > 0 && answer[0] != '\0' ? answer[0] : '.';
 }
 
 char platform_decimal_separator() {
@@ -237,6 +285,86 @@ char platform_decimal_separator() {
     // the terminator.
     SetThreadLocale(GetUserDefaultLCID());
     char answer[4] = {};
-    int result = GetLocaleInfoA(GetThreadLocale(), LOCALE_SDECIMAL, answer, sizeof answer);
+    int result = GetLocaleInfoA(GetThreadLocale(), LOCALE_SDECIMAL | LOCALE_USE_CP_ACP, answer,
+                                sizeof answer);
     return windows_decimal_separator(result, answer);
+}
+
+extern "C" const wchar_t* windows_own_image_path() {
+    // Wide, so that any folder name is kept; longer than MAX_PATH with the
+    // prefix that lets the file calls take it. The name is fetched after
+    // room for the prefix, which then goes just before it.
+    static wchar_t path[32768];
+    static const wchar_t* known = nullptr;
+    static bool asked = false;
+    if (asked) return known;
+    asked = true;
+    const DWORD room = 8;
+    wchar_t* name = path + room;
+    DWORD length = GetModuleFileNameW(nullptr, name, sizeof path / sizeof path[0] - room);
+    if (length == 0 || length >= sizeof path / sizeof path[0] - room) return nullptr;
+    std::wstring_view text(name, length);
+    if (length < MAX_PATH || text.starts_with(L"\\\\?\\")) {
+        known = name;
+    } else if (text.starts_with(L"\\\\")) {
+        // \\server\share\... becomes \\?\UNC\server\share\...
+        std::wstring_view prefix = L"\\\\?\\UNC";
+        wchar_t* start = name + 1 - prefix.size();
+        prefix.copy(start, prefix.size());
+        known = start;
+    } else {
+        std::wstring_view prefix = L"\\\\?\\";
+        wchar_t* start = name - prefix.size();
+        prefix.copy(start, prefix.size());
+        known = start;
+    }
+    return known;
+}
+
+namespace {
+
+// The base address the image was linked for, from the header of its file:
+// the loader may rewrite the header it maps. 0 when it cannot be read.
+std::uintptr_t link_time_image_base() {
+    const wchar_t* path = windows_own_image_path();
+    if (path == nullptr) return 0;
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    static unsigned char header[4096];
+    DWORD got = 0;
+    BOOL read = ReadFile(file, header, sizeof header, &got, nullptr);
+    CloseHandle(file);
+    if (!read || got < sizeof(IMAGE_DOS_HEADER)) return 0;
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(header);
+    if (dos->e_magic != IMAGE_DOS_SIGNATURE || dos->e_lfanew < 0 ||
+        static_cast<DWORD>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS64) > got)
+        return 0;
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(header + dos->e_lfanew);
+    if (nt->Signature != IMAGE_NT_SIGNATURE ||
+        nt->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR64_MAGIC)
+        return 0;
+    return nt->OptionalHeader.ImageBase;
+}
+
+}  // namespace
+
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+std::uintptr_t windows_link_time_address(std::uintptr_t address, std::uintptr_t run_time_base,
+                                         std::uintptr_t link_time_base) {
+    return link_time_base == 0 ? address : address - run_time_base + link_time_base;
+}
+
+std::uintptr_t platform_line_information_address(std::uintptr_t address) {
+    // The image may be loaded anywhere; its debug information holds the
+    // addresses it was linked at.
+    static bool asked = false;
+    static std::uintptr_t link_time_base = 0;
+    if (!asked) {
+        asked = true;
+        link_time_base = link_time_image_base();
+    }
+    return windows_link_time_address(address, reinterpret_cast<std::uintptr_t>(&__ImageBase),
+                                     link_time_base);
 }

@@ -25,5 +25,23 @@ std::uint16_t windows_trap_code(std::uint32_t exception_code, std::uint32_t mxcs
 
 // The decimal separator from the answer of the locale query: its first
 // byte when the query succeeded (its result, the number of characters
-// written, is above 0), otherwise '.'.
+// written, is above 0) and the setting is not empty, otherwise '.'.
 char windows_decimal_separator(int query_result, const char* answer);
+
+// What one read of standard input gave: bytes (possibly none, at the end
+// of input), a failure with its error number, or a console read cut short
+// by Ctrl+C, after which the process ends as the system ends a console
+// program on Ctrl+C. `is_console` is asked only for an empty read.
+enum class windows_read_outcome { delivered, failed, interrupted };
+windows_read_outcome windows_read_result(bool call_succeeded, std::uint32_t got,
+                                         std::uint32_t last_error, bool (*is_console)());
+
+// The address in the image as linked, for the debug information, from its
+// address in the running image: `link_time_base` 0 means unknown, and the
+// address is taken as it is.
+std::uintptr_t windows_link_time_address(std::uintptr_t address, std::uintptr_t run_time_base,
+                                         std::uintptr_t link_time_base);
+
+// The running image's own file, by its full wide path (with the long-path
+// prefix when it is longer than MAX_PATH); null when it cannot be had.
+extern "C" const wchar_t* windows_own_image_path();

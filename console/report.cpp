@@ -212,7 +212,10 @@ frame_text frame_line(std::uintptr_t address, bool is_return_address) {
     text.append(hex16(address).view());
     location where;
     if (backtrace_state* state = line_information())
-        backtrace_pcinfo(state, is_return_address ? address - 1 : address, take_location,
+        backtrace_pcinfo(state,
+                         platform_line_information_address(is_return_address ? address - 1
+                                                                             : address),
+                         take_location,
                          [](void*, const char*, int) {}, &where);
     if (!where.found) return text;
     bool named = false;

@@ -56,13 +56,17 @@ TEST(floating_point_traps, the_kind_of_a_trap) {
         {FPE_FLTOVF, 0x21, 205},
         {FPE_FLTDIV, 0x00, 200},
         {FPE_INTDIV, 0x21, 200},
-        // A combined fault: the first flag in the order invalid operation,
-        // denormal operand, division by zero, overflow, underflow, inexact.
+        // A combined fault: the first flag of a trapping kind in the order
+        // invalid operation, division by zero, overflow; the flags of the
+        // masked kinds (denormal 0x02, underflow 0x10, inexact 0x20) are
+        // left over from ordinary arithmetic and name nothing.
         {not_a_floating_point_code, 0x3F, 207},
-        {not_a_floating_point_code, 0x3E, 206},
+        {not_a_floating_point_code, 0x3E, 200},
         {not_a_floating_point_code, 0x3C, 200},
         {not_a_floating_point_code, 0x38, 205},
-        {FPE_FLTUND, 0x30, 206},
+        {not_a_floating_point_code, 0x3A, 205},
+        {not_a_floating_point_code, 0x12A, 205},  // as measured after 4 * 1e-310, then an overflow
+        {FPE_FLTUND, 0x30, 207},
         {FPE_FLTRES, 0x20, 207},
         {not_a_floating_point_code, 0x1F00 | 0x08, 205},  // the masks are no flags
     };

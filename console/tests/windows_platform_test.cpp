@@ -61,15 +61,17 @@ TEST(floating_point_exceptions, the_kind_of_each) {
         {EXCEPTION_FLT_OVERFLOW, 0x1900 | 0x21, 205},
         {EXCEPTION_FLT_DIVIDE_BY_ZERO, 0x1900, 200},
         {EXCEPTION_INT_DIVIDE_BY_ZERO, 0x1900 | 0x21, 200},
-        // What 64-bit Windows raises for the SSE unit: the first flag set,
-        // in the order invalid operation, denormal operand, division by
-        // zero, overflow, underflow, inexact.
+        // What 64-bit Windows raises for the SSE unit: the first flag set
+        // of a kind that traps, in the order invalid operation, division
+        // by zero, overflow. The masked kinds' flags (denormal, underflow,
+        // inexact) are sticky and name nothing.
         {STATUS_FLOAT_MULTIPLE_TRAPS, 0x1900 | 0x3F, 207},
-        {STATUS_FLOAT_MULTIPLE_TRAPS, 0x1900 | 0x3E, 206},
+        {STATUS_FLOAT_MULTIPLE_TRAPS, 0x1900 | 0x3E, 200},
         {STATUS_FLOAT_MULTIPLE_TRAPS, 0x1900 | 0x3C, 200},
         {STATUS_FLOAT_MULTIPLE_TRAPS, 0x1900 | 0x28, 205},
+        {STATUS_FLOAT_MULTIPLE_TRAPS, 0x192A, 205},  // measured: 4 * 1e-310, then an overflow
         {STATUS_FLOAT_MULTIPLE_FAULTS, 0x1900 | 0x09, 207},
-        {STATUS_FLOAT_MULTIPLE_FAULTS, 0x1900 | 0x30, 206},
+        {STATUS_FLOAT_MULTIPLE_FAULTS, 0x1900 | 0x32, 207},
         {STATUS_FLOAT_MULTIPLE_FAULTS, 0x1900 | 0x20, 207},
         {STATUS_FLOAT_MULTIPLE_FAULTS, 0x1F00 | 0x08, 205},  // the masks are no flags
         // No arithmetic fault: left to the system.
@@ -179,6 +181,79 @@ TEST_F(standard_handles, a_pipe_reads_to_its_end) {
     EXPECT_EQ(io_result, 0);
 }
 
+TEST_F(standard_handles, a_message_longer_than_the_buffer_loses_nothing) {
+    // A message-mode pipe delivers the first 256 bytes of a longer message
+    // with ERROR_MORE_DATA, and the rest on the next read.
+    const wchar_t* name = L"\\\\.\\pipe\\console-tests-long-message";
+    HANDLE server = CreateNamedPipeW(name, PIPE_ACCESS_OUTBOUND,
+                                     PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1,
+                                     4096, 4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    opened_.push_back(server);
+    HANDLE client = CreateFileW(name, GENERIC_READ | FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(client, INVALID_HANDLE_VALUE);
+    opened_.push_back(client);
+    DWORD mode = PIPE_READMODE_MESSAGE;
+    ASSERT_TRUE(SetNamedPipeHandleState(client, &mode, nullptr, nullptr));
+    std::string message = std::string(290, ' ') + "12345\r\n";
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(server, message.data(), static_cast<DWORD>(message.size()), &written,
+                          nullptr));
+    bind(STD_INPUT_HANDLE, client);
+    EXPECT_EQ(read_integer(), 12345);
+    EXPECT_EQ(io_result, 0);
+}
+
+TEST(read_result, what_each_read_gives) {
+    const struct {
+        bool succeeded;
+        std::uint32_t got;
+        std::uint32_t last_error;
+        bool console;
+        windows_read_outcome outcome;
+    } cases[] = {
+        {true, 5, 0, false, windows_read_outcome::delivered},
+        {true, 0, 0, false, windows_read_outcome::delivered},   // the end of input
+        {true, 0, 0, true, windows_read_outcome::delivered},    // Ctrl+Z at a console
+        {true, 0, ERROR_OPERATION_ABORTED, true, windows_read_outcome::interrupted},  // Ctrl+C
+        {true, 0, ERROR_OPERATION_ABORTED, false, windows_read_outcome::delivered},
+        {true, 3, ERROR_OPERATION_ABORTED, true, windows_read_outcome::delivered},
+        {false, 256, ERROR_MORE_DATA, false, windows_read_outcome::delivered},
+        {false, 0, ERROR_BROKEN_PIPE, false, windows_read_outcome::failed},
+        {false, 0, ERROR_OPERATION_ABORTED, true, windows_read_outcome::failed},
+        {false, 0, ERROR_INVALID_HANDLE, false, windows_read_outcome::failed},
+    };
+    for (const auto& c : cases) {
+        bool (*is_console)() = c.console ? a_console : no_console;
+        EXPECT_EQ(windows_read_result(c.succeeded, c.got, c.last_error, is_console), c.outcome)
+            << c.succeeded << " " << c.got << " " << c.last_error << " " << c.console;
+    }
+}
+
+TEST(link_time_address, the_load_offset_is_taken_off) {
+    EXPECT_EQ(windows_link_time_address(0x7FF6'1234'5678, 0x7FF6'1230'0000, 0x1'4000'0000),
+              0x1'4004'5678u);
+    EXPECT_EQ(windows_link_time_address(0x1'4000'1000, 0x1'4000'0000, 0x1'4000'0000),
+              0x1'4000'1000u);
+    EXPECT_EQ(windows_link_time_address(0x1234, 0x1000, 0), 0x1234u);  // base unknown
+}
+
+TEST(own_image, its_path_and_link_time_base) {
+    const wchar_t* path = windows_own_image_path();
+    ASSERT_NE(path, nullptr);
+    HMODULE self = GetModuleHandleW(nullptr);
+    wchar_t loader_path[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameW(self, loader_path, MAX_PATH), 0u);
+    EXPECT_EQ(std::wstring(path), std::wstring(loader_path));
+    // Where the image runs, an address is its run-time address less the
+    // offset from the base it was linked for (the default of a randomisable
+    // image).
+    auto here = reinterpret_cast<std::uintptr_t>(&windows_own_image_path);
+    auto base = reinterpret_cast<std::uintptr_t>(self);
+    EXPECT_EQ(platform_line_information_address(here), here - base + 0x1'4000'0000u);
+}
+
 TEST_F(standard_handles, no_standard_input_is_the_invalid_handle_error) {
     bind(STD_INPUT_HANDLE, nullptr);
     EXPECT_EQ(read_integer(), 0);
@@ -234,9 +309,50 @@ TEST(decimal_separator, the_first_byte_of_the_answer_or_a_point) {
     EXPECT_EQ(windows_decimal_separator(0, "xyz"), '.');
 }
 
+TEST(decimal_separator, an_empty_answer_is_no_separator) {
+    // An empty setting answers the terminator alone.
+    EXPECT_EQ(windows_decimal_separator(1, ""), '.');
+}
+
+// The user's own decimal separator in the regional settings, for the life
+// of the object, then the one before.
+class user_separator {
+public:
+    explicit user_separator(const wchar_t* separator) {
+        GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, old_, 8);
+        set_ = SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator) != 0;
+    }
+    ~user_separator() { SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, old_); }
+    bool set() const { return set_; }
+
+private:
+    wchar_t old_[8] = {};
+    bool set_ = false;
+};
+
+TEST(decimal_separator, an_empty_setting_gives_a_point) {
+    user_separator empty(L"");
+    ASSERT_TRUE(empty.set());
+    EXPECT_EQ(platform_decimal_separator(), '.');
+}
+
+TEST(decimal_separator, comes_in_the_ansi_code_page) {
+    // The text is labelled with the ANSI code page, whatever the code page
+    // of the user's locale: the euro sign is 0x80 in 1252, 0x88 in 1251.
+    user_separator euro(L"\u20AC");
+    ASSERT_TRUE(euro.set());
+    char expected[4] = {};
+    ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, L"\u20AC", 1, expected, sizeof expected, nullptr,
+                                  nullptr),
+              1);
+    EXPECT_EQ(platform_decimal_separator(), expected[0]) << "ANSI code page " << GetACP();
+}
+
 TEST(decimal_separator, is_read_from_the_thread_locale) {
     char expected[4] = {};
-    ASSERT_GT(GetLocaleInfoA(GetUserDefaultLCID(), LOCALE_SDECIMAL, expected, sizeof expected), 0);
+    ASSERT_GT(GetLocaleInfoA(GetUserDefaultLCID(), LOCALE_SDECIMAL | LOCALE_USE_CP_ACP, expected,
+                             sizeof expected),
+              0);
     EXPECT_EQ(platform_decimal_separator(), expected[0]);
 }
 
