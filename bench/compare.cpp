@@ -1,34 +1,87 @@
 #include "compare.hpp"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-
-#include "run_program.hpp"
+#include <vector>
 
 namespace {
 
-double timed_run(const std::string& path, const std::string& input) {
+[[noreturn]] void give_up(const char* what) {
+    std::perror(what);
+    std::exit(2);
+}
+
+// The input, in an unlinked file that every run reads from its start.
+int input_file(const std::string& input) {
+    char name[] = "/tmp/bench-input-XXXXXX";
+    int fd = mkostemp(name, O_CLOEXEC);
+    if (fd < 0) give_up("mkostemp");
+    unlink(name);
+    if (write(fd, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+        give_up("write the input");
+    return fd;
+}
+
+// One run, from the start of the process to its end as its parent learns
+// it: spawned with its input from `input` and its output to /dev/null,
+// then waited for by a waitpid that blocks, so that the time ends the
+// moment the process does, with no polling interval added.
+double timed_run(const std::string& path, int input, int nothing) {
+    if (lseek(input, 0, SEEK_SET) != 0) give_up("lseek");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, 0);
+    posix_spawn_file_actions_adddup2(&actions, nothing, 1);
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     auto start = std::chrono::steady_clock::now();
-    run_result run = run_program(path, input, {.timeout_ms = 600000});
+    pid_t pid;
+    int error = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+    if (error != 0) {
+        std::fprintf(stderr, "cannot start %s\n", path.c_str());
+        std::exit(2);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) give_up("waitpid");
     auto stop = std::chrono::steady_clock::now();
-    if (run.exit_status != 0) {
-        std::fprintf(stderr, "%s failed with status %d\n", path.c_str(), run.exit_status);
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed with status %d\n", path.c_str(), status);
         std::exit(2);
     }
     return std::chrono::duration<double>(stop - start).count();
 }
 
+double kept_time(std::vector<double>& times, statistic kept) {
+    if (kept == statistic::best) return *std::min_element(times.begin(), times.end());
+    auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+    std::nth_element(times.begin(), middle, times.end());
+    return *middle;
+}
+
 }  // namespace
 
 comparison compare_runs(const std::string& program, const std::string& reference,
-                        const std::string& input, int rounds) {
-    double best_program = 1e300, best_reference = 1e300;
+                        const std::string& input, int rounds, statistic kept) {
+    int in = input_file(input);
+    int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nothing < 0) give_up("open /dev/null");
+    std::vector<double> program_times, reference_times;
     for (int round = 0; round < rounds; ++round) {
-        double p = timed_run(program, input);
-        double r = timed_run(reference, input);
-        if (p < best_program) best_program = p;
-        if (r < best_reference) best_reference = r;
+        program_times.push_back(timed_run(program, in, nothing));
+        reference_times.push_back(timed_run(reference, in, nothing));
     }
-    return {best_program, best_reference, best_program / best_reference};
+    close(in);
+    close(nothing);
+    double p = kept_time(program_times, kept);
+    double r = kept_time(reference_times, kept);
+    return {p, r, p / r};
 }

@@ -10,5 +10,11 @@ struct comparison {
     double ratio;  // program / reference
 };
 
+// What a comparison keeps of its rounds: the best time of each command,
+// for long runs, or the median, for runs so short that the odd round
+// delayed by the machine would otherwise decide.
+enum class statistic { best, median };
+
 comparison compare_runs(const std::string& program, const std::string& reference,
-                        const std::string& input, int rounds);
+                        const std::string& input, int rounds,
+                        statistic kept = statistic::best);

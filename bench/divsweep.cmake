@@ -7,9 +7,10 @@ target_include_directories(divisor_scan_baseline_only PUBLIC ${PROJECT_SOURCE_DI
 target_compile_definitions(divisor_scan_baseline_only PRIVATE DIVISOR_SCAN_BASELINE_ONLY)
 add_executable(divsweep_baseline ${PROJECT_SOURCE_DIR}/divsweep/divsweep.cpp)
 target_link_libraries(divsweep_baseline PRIVATE divisor_scan_baseline_only console_plain)
+link_runtime_into(divsweep_baseline)
 
 add_executable(divsweep_bench divsweep_bench.cpp)
-target_link_libraries(divsweep_bench PRIVATE bench_compare)
+target_link_libraries(divsweep_bench PRIVATE bench_compare divisor_scan)
 target_compile_definitions(divsweep_bench PRIVATE
   DIVSWEEP_PATH="$<TARGET_FILE:divsweep>"
   DIVSWEEP_BASELINE_PATH="$<TARGET_FILE:divsweep_baseline>"

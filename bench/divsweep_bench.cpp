@@ -1,33 +1,66 @@
 // divsweep on 2147483647 (2147483645 candidates, all tried) against the
-// plain remainder loop: at least 50 times faster where the processor has
-// AVX2, and at least 10 times on the baseline path every processor has.
+// plain remainder loop, whole processes: at least 150 times faster where
+// the processor has AVX2, and at least 70 times on the baseline path every
+// processor has. Then the scan alone, in this process, on both paths: its
+// time-stamp counter ticks per candidate.
+#include <x86intrin.h>
+
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 
 #include "compare.hpp"
+#include "divisor_scan.hpp"
 
 namespace {
 
 const char* const input = "2147483647\n\n";
+constexpr std::int32_t n = 2147483647;
 
 bool at_least(const char* what, comparison result, double least) {
     double faster = result.reference_seconds / result.program_seconds;
-    std::printf("%s: %.3f s, remainder loop %.3f s, ratio %.4f, %.1f times faster (at least %.0f)\n",
+    std::printf("%s: %.4f s, remainder loop %.3f s, ratio %.5f, %.1f times faster (at least %.0f)\n",
                 what, result.program_seconds, result.reference_seconds, result.ratio, faster,
                 least);
     return faster >= least;
 }
 
+using path_function = void (*)(std::int32_t, std::int32_t, std::int32_t, std::int32_t&,
+                               std::int32_t&, bool&, bool);
+
+// The best of a few scans of every candidate of n.
+void time_scan(const char* what, path_function scan) {
+    double best_seconds = 1e300;
+    std::uint64_t best_ticks = ~std::uint64_t{0};
+    for (int round = 0; round < 5; ++round) {
+        std::int32_t smallest = 0, largest = 0;
+        bool found = false;
+        auto start = std::chrono::steady_clock::now();
+        std::uint64_t ticks = __rdtsc();
+        scan(n, 2, n - 1, smallest, largest, found, true);
+        ticks = __rdtsc() - ticks;
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (found) std::printf("%s: a divisor of a prime?\n", what);
+        if (seconds < best_seconds) best_seconds = seconds;
+        if (ticks < best_ticks) best_ticks = ticks;
+    }
+    std::printf("%s, the scan alone: %.1f ms, %.4f time-stamp ticks per candidate\n", what,
+                best_seconds * 1e3, static_cast<double>(best_ticks) / (n - 2));
+}
+
 }  // namespace
 
 int main() {
-    __builtin_cpu_init();
-    bool avx2 = __builtin_cpu_supports("avx2");
-    bool ok = at_least(avx2 ? "divsweep 2147483647, AVX2 path" : "divsweep 2147483647, baseline path",
-                       compare_runs(DIVSWEEP_PATH, DIVSWEEP_REFERENCE_PATH, input, 3),
-                       avx2 ? 50 : 10);
+    bool avx2 = avx2_usable();
+    bool ok = true;
     if (avx2)
-        ok = at_least("divsweep 2147483647, baseline path",
-                      compare_runs(DIVSWEEP_BASELINE_PATH, DIVSWEEP_REFERENCE_PATH, input, 3), 10) &&
-             ok;
+        ok = at_least("divsweep 2147483647, AVX2 path",
+                      compare_runs(DIVSWEEP_PATH, DIVSWEEP_REFERENCE_PATH, input, 3), 150);
+    ok = at_least("divsweep 2147483647, baseline path",
+                  compare_runs(DIVSWEEP_BASELINE_PATH, DIVSWEEP_REFERENCE_PATH, input, 3), 70) &&
+         ok;
+    if (avx2) time_scan("AVX2 path", scan_candidates_avx2);
+    time_scan("baseline path", scan_candidates_baseline);
     return ok ? 0 : 1;
 }

@@ -32,9 +32,13 @@
 #include "divisor_scan.hpp"
 
 #include <immintrin.h>
+#if defined(__linux__)
+#include <sys/platform/x86.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -139,6 +143,21 @@ struct lane_vector {
 using avx2_vector = lane_vector<8>::type;
 using baseline_vector = lane_vector<4>::type;
 
+// Eight vectors of lanes lowered by one step, each on its own.
+template <typename vector>
+[[gnu::always_inline]] inline void lower_eight(const vector& by, vector& v0, vector& v1,
+                                               vector& v2, vector& v3, vector& v4, vector& v5,
+                                               vector& v6, vector& v7) {
+    v0 -= by;
+    v1 -= by;
+    v2 -= by;
+    v3 -= by;
+    v4 -= by;
+    v5 -= by;
+    v6 -= by;
+    v7 -= by;
+}
+
 // The kernel: `steps` steps over the lanes of one run, each lane lowered
 // by `step` after each step. True when some lane was negative (its
 // remainder 0) at one of the steps. The lanes left behind are those of the
@@ -162,14 +181,7 @@ template <typename vector>
     for (int s = 0; s < steps; ++s) {
         // A tree, so that the fold carries one OR per step, not eight.
         fold |= ((v0 | v1) | (v2 | v3)) | ((v4 | v5) | (v6 | v7));
-        v0 -= by;
-        v1 -= by;
-        v2 -= by;
-        v3 -= by;
-        v4 -= by;
-        v5 -= by;
-        v6 -= by;
-        v7 -= by;
+        lower_eight(by, v0, v1, v2, v3, v4, v5, v6, v7);
         asm("" : "+x"(v0), "+x"(v1), "+x"(v2), "+x"(v3), "+x"(v4), "+x"(v5), "+x"(v6),
             "+x"(v7), "+x"(fold));
     }
@@ -205,14 +217,196 @@ void take_zero_remainders(std::uint32_t from, std::uint32_t to, std::uint32_t re
 
 using kernel_function = bool (*)(std::uint32_t*, std::uint32_t, int);
 
+// ---- Runs in 16-bit lanes ----
+//
+// Along a run of quotient q the remainder of candidate c + j is r - j*q,
+// r being that of c: an exact whole number from 0 to c + j - 1 < 2^31 for
+// every candidate of the run. A 16-bit lane holds only the low half of its
+// candidate's remainder, (r - j*q) mod 2^16, and is lowered by the same
+// subtractions, modulo 2^16. Taking the low half commutes with subtraction,
+// so however often a lane wraps it is always exactly the low half of its
+// candidate's remainder:
+// - a remainder of 0 has a low half of 0: no divisor is passed over;
+// - a low half that is not 0 proves a remainder that is not 0;
+// - a low half of 0 whose remainder is not 0 (a multiple of 2^16) is a
+//   false alarm. Each lane seen at 0 is gone through again with its exact
+//   32-bit remainders, and only a remainder of 0 is taken: the verdicts are
+//   those of the remainders themselves.
+// A run holds at most one divisor, its last candidate, since n - q*I is 0
+// only at I = n / q: whatever order the lanes of a block are gone through
+// in, the divisors are taken in increasing order.
+//
+// Lane k of a step (vector k / L, element k % L, with L lanes to a vector)
+// holds candidate c + k, and a step of 8 L lanes lowers every lane by
+// 8 L q. With 8 L q < 2^16 (q <= 511 with AVX2, 16 lanes to a vector; q <=
+// 1023 in the baseline, 8 to a vector) that step is not 0 modulo 2^16, so a
+// lane does not sit at a false 0 step after step: false alarms come about
+// once in 2^16 candidates, give or take. Above that limit, and on runs of
+// less than one step, the 32-bit lanes and the one-by-one tail stay.
+//
+// A lane is tested for 0 by a running minimum. Four folds each keep the
+// minimum of two of the eight vectors over the steps of a block (two
+// minimums per fold and step, eight per step, beside the eight
+// subtractions); 0 being the least value, a fold element is 0 exactly when
+// one of its two lanes was 0 at some step of the block. AVX2 has an
+// unsigned 16-bit minimum. The baseline has only a signed one, so there a
+// lane holds its low half XOR 0x8000: the signed order of such values is
+// the unsigned order of the halves, and a low half of 0 shows as -32768,
+// the least signed value. Either way a lane holds its low half XOR `bias`,
+// and `bias` is what a zero remainder looks like.
+
+// Steps between two looks at the folds: about one block in 16 then holds a
+// false alarm, whose lanes cost 2 x 32 candidates one by one.
+constexpr int narrow_steps_per_block = 32;
+
+using narrow_function = void (*)(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                                 std::int32_t&, std::int32_t&, bool&);
+
+// 16-bit lanes, 16 to a vector with AVX2, 8 in the baseline. The lanes
+// themselves are unsigned, their arithmetic modulo 2^16; `order` is the
+// type the minimum compares them as.
+template <typename element, int lanes>
+struct narrow_vector {
+    typedef element type __attribute__((vector_size(2 * lanes)));
+};
+using avx2_narrow_lanes = narrow_vector<std::uint16_t, 16>::type;
+using avx2_narrow_order = avx2_narrow_lanes;
+using baseline_narrow_lanes = narrow_vector<std::uint16_t, 8>::type;
+using baseline_narrow_order = narrow_vector<std::int16_t, 8>::type;
+
+// The candidates of flagged blocks or lanes tried again one by one since
+// the process started (candidates_tried_again).
+std::uint64_t tried_again = 0;
+
+// The kernel: `whole_steps` steps of a run of quotient `quotient`, from
+// `candidate` on, whose remainder is `remainder`. Every divisor among
+// those candidates is taken, the alarms gone through again right here (a
+// return to the caller for them cost about 15%).
+//
+// As in the 32-bit kernel, each carried vector goes through an empty asm
+// at every step: the eight lanes, four folds and the step fill 13 of the
+// 16 vector registers, and nothing may be kept in a stack slot.
+template <typename lanes_vector, typename order_vector, std::uint16_t bias>
+[[gnu::always_inline]] inline void sweep_narrow_lanes(std::uint32_t candidate,
+                                                      std::uint32_t remainder,
+                                                      std::uint32_t quotient,
+                                                      std::uint32_t whole_steps,
+                                                      std::int32_t& smallest,
+                                                      std::int32_t& largest, bool& found) {
+    constexpr int per_vector = sizeof(lanes_vector) / 2;
+    constexpr int per_step = vectors_per_step * per_vector;
+    using element = std::uint16_t;
+    using order_element = std::remove_cvref_t<decltype(order_vector{}[0])>;
+    auto low_half = [](std::uint32_t x) { return static_cast<element>(x); };
+    lanes_vector v[vectors_per_step];
+    for (int i = 0; i < vectors_per_step; ++i)
+        for (int e = 0; e < per_vector; ++e) {
+            std::uint32_t lane = static_cast<std::uint32_t>(i * per_vector + e);
+            v[i][e] = static_cast<element>(low_half(remainder - lane * quotient) ^ bias);
+        }
+    lanes_vector v0 = v[0], v1 = v[1], v2 = v[2], v3 = v[3];
+    lanes_vector v4 = v[4], v5 = v[5], v6 = v[6], v7 = v[7];
+    const std::uint32_t step = per_step * quotient;
+    const lanes_vector by = lanes_vector{} + low_half(step);
+    // Above every lane: the fold a block starts from.
+    const order_vector highest = order_vector{} + static_cast<order_element>(~bias);
+    // fold := the least of fold, a and b, compared as `order_vector`.
+    auto fold_in = [](order_vector& fold, const lanes_vector& a, const lanes_vector& b) {
+        order_vector x = (order_vector)a, y = (order_vector)b;
+        fold = fold < x ? fold : x;
+        fold = fold < y ? fold : y;
+    };
+    while (whole_steps > 0) {
+        const int steps = static_cast<int>(
+            std::min<std::uint32_t>(whole_steps, narrow_steps_per_block));
+        order_vector f0 = highest, f1 = highest, f2 = highest, f3 = highest;
+        for (int s = 0; s < steps; ++s) {
+            fold_in(f0, v0, v1);
+            fold_in(f1, v2, v3);
+            fold_in(f2, v4, v5);
+            fold_in(f3, v6, v7);
+            lower_eight(by, v0, v1, v2, v3, v4, v5, v6, v7);
+            asm("" : "+x"(v0), "+x"(v1), "+x"(v2), "+x"(v3), "+x"(v4), "+x"(v5), "+x"(v6),
+                "+x"(v7), "+x"(f0), "+x"(f1), "+x"(f2), "+x"(f3));
+        }
+        // Some lane of the block was at 0 when the least of the folds shows
+        // `bias` somewhere.
+        order_vector all = f0;
+        fold_in(all, (lanes_vector)f1, (lanes_vector)f2);
+        fold_in(all, (lanes_vector)f3, (lanes_vector)f3);
+        order_vector zero = all == order_vector{} + static_cast<order_element>(bias);
+        std::uint64_t words[sizeof zero / 8];
+        std::memcpy(words, &zero, sizeof zero);
+        std::uint64_t any = 0;
+        for (std::uint64_t word : words) any |= word;
+        if (any != 0) {
+            // Each fold element at 0 names one element of the fold's two
+            // vectors: those two lanes, over the steps of the block, by
+            // their exact remainders.
+            const order_vector folds[] = {f0, f1, f2, f3};
+            for (int fold = 0; fold < vectors_per_step / 2; ++fold) {
+                element seen[per_vector];
+                std::memcpy(seen, &folds[fold], sizeof seen);
+                for (int e = 0; e < per_vector; ++e) {
+                    if (seen[e] != bias) continue;
+                    for (int half = 0; half < 2; ++half) {
+                        std::uint32_t lane =
+                            static_cast<std::uint32_t>((2 * fold + half) * per_vector + e);
+                        std::uint32_t left = remainder - lane * quotient;
+                        for (int s = 0; s < steps; ++s, left -= step)
+                            if (left == 0)
+                                take_divisor(static_cast<std::int32_t>(candidate + lane +
+                                                                       s * per_step),
+                                             smallest, largest, found);
+                        tried_again += static_cast<std::uint64_t>(steps);
+                    }
+                }
+            }
+        }
+        candidate += static_cast<std::uint32_t>(steps) * per_step;
+        remainder -= static_cast<std::uint32_t>(steps) * step;
+        whole_steps -= static_cast<std::uint32_t>(steps);
+    }
+}
+
+constexpr int avx2_narrow_per_step = vectors_per_step * 16;
+constexpr int baseline_narrow_per_step = vectors_per_step * 8;
+
+__attribute__((noinline, target("avx2")))
+void sweep_narrow_lanes_avx2(std::uint32_t candidate, std::uint32_t remainder,
+                             std::uint32_t quotient, std::uint32_t whole_steps,
+                             std::int32_t& smallest, std::int32_t& largest, bool& found) {
+    sweep_narrow_lanes<avx2_narrow_lanes, avx2_narrow_order, 0>(
+        candidate, remainder, quotient, whole_steps, smallest, largest, found);
+}
+
+__attribute__((noinline))
+void sweep_narrow_lanes_baseline(std::uint32_t candidate, std::uint32_t remainder,
+                                 std::uint32_t quotient, std::uint32_t whole_steps,
+                                 std::int32_t& smallest, std::int32_t& largest, bool& found) {
+    sweep_narrow_lanes<baseline_narrow_lanes, baseline_narrow_order, 0x8000>(
+        candidate, remainder, quotient, whole_steps, smallest, largest, found);
+}
+
+// The kernels of one path: the 32-bit lanes, and the 16-bit lanes for the
+// runs whose quotient is at most `narrow_limit`.
+template <int lanes_per_step, kernel_function kernel, int narrow_per_step,
+          narrow_function narrow_kernel, std::uint32_t narrow_limit>
+struct run_kernels {};
+
 // The candidates first..last (2 <= first, last < n) run by run. The lanes
 // of a step are consecutive candidates, lane k holding candidate + k; a
 // run's candidates past its last whole step, fewer than a step, are done
 // one by one, so that no lane ever stands for a candidate past the run's
-// end, nor for n itself, whose remainder is 0 too.
-template <int lanes_per_step, kernel_function kernel>
-void scan_runs(std::int32_t n, std::int32_t first, std::int32_t last, std::int32_t& smallest,
-               std::int32_t& largest, bool& found) {
+// end, nor for n itself, whose remainder is 0 too. Without `narrow`, every
+// run goes in 32-bit lanes.
+template <int lanes_per_step, kernel_function kernel, int narrow_per_step,
+          narrow_function narrow_kernel, std::uint32_t narrow_limit>
+void scan_runs(run_kernels<lanes_per_step, kernel, narrow_per_step, narrow_kernel, narrow_limit>,
+               std::int32_t n, std::int32_t first, std::int32_t last, bool narrow,
+               std::int32_t& smallest, std::int32_t& largest, bool& found) {
+    // The step of the 16-bit lanes must not vanish modulo 2^16.
+    static_assert(narrow_per_step * narrow_limit < 65536);
     const std::uint32_t dividend = static_cast<std::uint32_t>(n);
     const std::uint32_t end_of_scan = static_cast<std::uint32_t>(last);
     std::uint32_t start = static_cast<std::uint32_t>(first);
@@ -225,17 +419,24 @@ void scan_runs(std::int32_t n, std::int32_t first, std::int32_t last, std::int32
         if (end < start) continue;
         std::uint32_t candidate = start;
         std::uint32_t remainder = dividend - quotient * start;
-        std::uint32_t whole_steps = (end - start + 1) / lanes_per_step;
-        if (whole_steps > 0) {
+        std::uint32_t count = end - start + 1;
+        if (narrow && quotient <= narrow_limit && count >= narrow_per_step) {
+            std::uint32_t whole_steps = count / narrow_per_step;
+            narrow_kernel(candidate, remainder, quotient, whole_steps, smallest, largest, found);
+            candidate += whole_steps * narrow_per_step;
+            remainder -= whole_steps * narrow_per_step * quotient;
+        } else if (std::uint32_t whole_steps = count / lanes_per_step; whole_steps > 0) {
             std::uint32_t lanes[lanes_per_step];
             for (int k = 0; k < lanes_per_step; ++k) lanes[k] = remainder - 1 - k * quotient;
             const std::uint32_t step = lanes_per_step * quotient;
             while (whole_steps > 0) {
                 std::uint32_t steps = std::min<std::uint32_t>(whole_steps, steps_per_block);
                 std::uint32_t candidates = steps * lanes_per_step;
-                if (kernel(lanes, step, static_cast<int>(steps)))
+                if (kernel(lanes, step, static_cast<int>(steps))) {
                     take_zero_remainders(candidate, candidate + candidates - 1, remainder,
                                          quotient, smallest, largest, found);
+                    tried_again += candidates;
+                }
                 candidate += candidates;
                 remainder -= steps * step;
                 whole_steps -= steps;
@@ -246,6 +447,11 @@ void scan_runs(std::int32_t n, std::int32_t first, std::int32_t last, std::int32
     }
 }
 
+using avx2_runs = run_kernels<avx2_lanes_per_step, lower_lanes_avx2, avx2_narrow_per_step,
+                              sweep_narrow_lanes_avx2, 511>;
+using baseline_runs = run_kernels<baseline_lanes_per_step, lower_lanes_baseline,
+                                  baseline_narrow_per_step, sweep_narrow_lanes_baseline, 1023>;
+
 std::int32_t square_root(std::int64_t x) {
     std::int64_t root = 0;
     for (std::int64_t bit = std::int64_t{1} << 20; bit > 0; bit >>= 1)
@@ -254,6 +460,8 @@ std::int32_t square_root(std::int64_t x) {
 }
 
 }  // namespace
+
+std::uint64_t candidates_tried_again() { return tried_again; }
 
 // A run at candidate I is about I^2 / n candidates long: from 8 times the
 // square root on, runs fill at least one AVX2 step (64 lanes) and two
@@ -267,30 +475,36 @@ std::int32_t run_switch_point(std::int32_t n) {
 }
 
 void scan_candidates_avx2(std::int32_t n, std::int32_t first, std::int32_t last,
-                          std::int32_t& smallest, std::int32_t& largest, bool& found) {
+                          std::int32_t& smallest, std::int32_t& largest, bool& found,
+                          bool narrow) {
     std::int32_t runs_from = std::max(first, run_switch_point(n));
     if (first < runs_from)
         divide_candidates_avx2(n, first, std::min(last, runs_from - 1), smallest, largest, found);
     if (runs_from <= last)
-        scan_runs<avx2_lanes_per_step, lower_lanes_avx2>(n, runs_from, last, smallest, largest,
-                                                          found);
+        scan_runs(avx2_runs{}, n, runs_from, last, narrow, smallest, largest, found);
 }
 
 void scan_candidates_baseline(std::int32_t n, std::int32_t first, std::int32_t last,
-                              std::int32_t& smallest, std::int32_t& largest, bool& found) {
+                              std::int32_t& smallest, std::int32_t& largest, bool& found,
+                              bool narrow) {
     std::int32_t runs_from = std::max(first, run_switch_point(n));
     if (first < runs_from)
         divide_candidates_baseline(n, first, std::min(last, runs_from - 1), smallest, largest,
                                    found);
     if (runs_from <= last)
-        scan_runs<baseline_lanes_per_step, lower_lanes_baseline>(n, runs_from, last, smallest,
-                                                                  largest, found);
+        scan_runs(baseline_runs{}, n, runs_from, last, narrow, smallest, largest, found);
 }
 
 bool avx2_usable() {
 #ifdef DIVISOR_SCAN_BASELINE_ONLY
     // The benchmark's variant: the path of a processor without AVX2.
     return false;
+#elif defined(__linux__)
+    // The C library asked the processor at start-up, and knows whether the
+    // system saves the wide registers too. Asking again costs a dozen
+    // CPUID instructions, each a trap to the host in a virtual machine:
+    // 50 microseconds there, a tenth of the program's whole start.
+    return CPU_FEATURE_ACTIVE(AVX2);
 #else
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");

@@ -15,12 +15,24 @@ void scan_divisors(std::int32_t n, std::int32_t& candidate, std::int32_t& smalle
 // by the same rule; scan_divisors takes the faster one the processor has.
 // Each candidate below run_switch_point(n) is tried by a vector division;
 // from there on, the candidates go by runs of equal quotients n / I, where
-// each remainder is one subtraction. AVX2: 64 candidates per step of a run.
+// each remainder is one subtraction in a vector lane: 16-bit lanes where the
+// quotient is small enough, 32-bit lanes elsewhere, and only 32-bit lanes
+// when `narrow` is false (the tests try both).
+// AVX2: 128 candidates per step in 16-bit lanes for quotients up to 511,
+// 64 per step in 32-bit lanes.
 void scan_candidates_avx2(std::int32_t n, std::int32_t first, std::int32_t last,
-                          std::int32_t& smallest, std::int32_t& largest, bool& found);
-// Every x86-64 processor: 32 candidates per step of a run.
+                          std::int32_t& smallest, std::int32_t& largest, bool& found,
+                          bool narrow = true);
+// Every x86-64 processor: 64 candidates per step in 16-bit lanes for
+// quotients up to 1023, 32 per step in 32-bit lanes.
 void scan_candidates_baseline(std::int32_t n, std::int32_t first, std::int32_t last,
-                              std::int32_t& smallest, std::int32_t& largest, bool& found);
+                              std::int32_t& smallest, std::int32_t& largest, bool& found,
+                              bool narrow = true);
+
+// How many candidates, since the process started, a lane flagged as maybe
+// dividing n sent back to be tried again one by one: a real divisor's
+// block, or a false alarm of the 16-bit lanes.
+std::uint64_t candidates_tried_again();
 
 // The first candidate of n tried by runs (2 or more, past n - 1 when n is
 // small): a few times the square root of n.

@@ -55,17 +55,22 @@ divisors expected_full_scan(std::int32_t n) {
 }
 
 using path_function = void (*)(std::int32_t, std::int32_t, std::int32_t, std::int32_t&,
-                               std::int32_t&, bool&);
+                               std::int32_t&, bool&, bool);
 
+// Each path as the program takes it, 16-bit lanes where they fit, and with
+// 32-bit lanes only, so that both kernels meet every case.
 struct scan_path {
     const char* name;
     path_function scan;
     bool (*usable)();
+    bool narrow;
 };
 
 const scan_path paths[] = {
-    {"avx2", scan_candidates_avx2, avx2_usable},
-    {"baseline", scan_candidates_baseline, [] { return true; }},
+    {"avx2", scan_candidates_avx2, avx2_usable, true},
+    {"avx2_32_bit_lanes", scan_candidates_avx2, avx2_usable, false},
+    {"baseline", scan_candidates_baseline, [] { return true; }, true},
+    {"baseline_32_bit_lanes", scan_candidates_baseline, [] { return true; }, false},
 };
 
 void PrintTo(const scan_path& path, std::ostream* out) { *out << path.name; }
@@ -90,7 +95,7 @@ public:
 
     divisors scan(std::int32_t n, std::int32_t first, std::int32_t last, divisors d = {}) {
         trapping_floating_point control;
-        GetParam().scan(n, first, last, d.smallest, d.largest, d.found);
+        GetParam().scan(n, first, last, d.smallest, d.largest, d.found, GetParam().narrow);
         return d;
     }
 };
@@ -198,6 +203,54 @@ TEST_P(divisor_scan, windows_of_random_n_up_to_2_to_the_31) {
                            2147302921, 2147483647, 2147483646, 2147483645, 1073741824,
                            1 << 29}) {
         ASSERT_NO_FATAL_FAILURE(compare_windows(*this, n, random));
+    }
+}
+
+// Where the 16-bit lanes take a run and where they give it back: quotients
+// 511 and 512 (the last and first beyond the AVX2 limit), 1023 and 1024
+// (the same for the baseline), in windows ending at the divisor c = n / q.
+// A divisor always ends its run (n - q*I is 0 only at I = n / q), so in a
+// window of exactly 128 candidates it lies in the last lane of the AVX2
+// step; with 127 all go one by one; with 129 it is the first candidate
+// after a whole step. The same for the baseline's 64, 63 and 65. Longer
+// windows end in the last step of one block of 32 steps, or of a second
+// block one step long.
+TEST_P(divisor_scan, where_16_bit_lanes_begin_and_end) {
+    for (std::int32_t q : {511, 512, 1023, 1024}) {
+        for (std::int32_t length : {128, 127, 129, 64, 63, 65, 256, 128 * 32, 128 * 33,
+                                    64 * 32, 64 * 33}) {
+            std::int32_t c = 2147483647 / q - 7;
+            std::int32_t n = q * c;
+            divisors expected = plain_loop(n, c - length + 1, c, {});
+            ASSERT_TRUE(expected.found);
+            EXPECT_EQ(scan(n, c - length + 1, c), expected)
+                << "q = " << q << ", " << length << " candidates";
+            // Without the divisor.
+            EXPECT_EQ(scan(n, c - length, c - 1), plain_loop(n, c - length, c - 1, {}))
+                << "q = " << q << ", " << length << " candidates before the divisor";
+        }
+    }
+}
+
+// A remainder that is a multiple of 2^16 looks like 0 to a 16-bit lane: a
+// false alarm, its lane tried again. Here lane 0 of the first step holds
+// one (8 x 2^16). At the limit of the path that alarm comes; one past the
+// limit the 32-bit lanes take the run and raise none. A 16-bit step that
+// vanished modulo 2^16 (q one past the limit) would leave the lane at 0 and
+// raise the alarm block after block.
+TEST_P(divisor_scan, false_alarms_only_where_16_bit_lanes_fit) {
+    const bool avx2 = GetParam().scan == scan_candidates_avx2;
+    const std::int32_t limit = avx2 ? 511 : 1023;
+    for (std::int32_t q : {limit, limit + 1}) {
+        const std::int32_t alarm = 8 << 16;
+        std::int32_t first = (2147483647 - alarm) / q - 1000;
+        std::int32_t n = q * first + alarm;
+        // The run of q from `first` on, but its divisor at the end.
+        std::int32_t last = first + alarm / q - 1;
+        std::uint64_t before = candidates_tried_again();
+        EXPECT_EQ(scan(n, first, last), divisors{}) << "q = " << q;
+        bool alarmed = candidates_tried_again() != before;
+        EXPECT_EQ(alarmed, GetParam().narrow && q == limit) << "q = " << q;
     }
 }
 

@@ -1,0 +1,50 @@
+// How long each program takes to start, run a short dialogue and end,
+// against /bin/true in the same run: at most 1.2 times as long.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "compare.hpp"
+
+namespace {
+
+std::string every_guess() {
+    // The secret is drawn from the clock: the guesses 1 to 100 find it,
+    // after 50 wrong ones on average.
+    std::string input;
+    for (int guess = 1; guess <= 100; ++guess) input += std::to_string(guess) + "\n";
+    return input + "\n";
+}
+
+}  // namespace
+
+int main() {
+    const struct {
+        const char* name;
+        const char* path;
+        std::string input;
+    } programs[] = {
+        {"quadrel", QUADREL_PATH, "1\n-3\n2\n\n"},
+        {"guesswell", GUESSWELL_PATH, every_guess()},
+        {"divsweep", DIVSWEEP_PATH, "12\n\n"},
+        {"pairdown", PAIRDOWN_PATH, "12\n18\n\n"},
+    };
+    bool ok = true;
+    for (const auto& program : programs) {
+        comparison result =
+            compare_runs(program.path, "/bin/true", program.input, 2000, statistic::median);
+        std::printf("%s start: %.0f us, /bin/true %.0f us, ratio %.3f (at most 1.2)\n",
+                    program.name, result.program_seconds * 1e6, result.reference_seconds * 1e6,
+                    result.ratio);
+        ok = ok && result.ratio <= 1.2;
+    }
+    // What quadrel's read of the decimal separator costs: the same start
+    // where the user's locale is C, which the C library needs to load
+    // nothing for. Shown only; the verdict is that of the locale as given.
+    setenv("LC_ALL", "C", 1);
+    comparison in_c = compare_runs(programs[0].path, "/bin/true", programs[0].input, 2000,
+                                   statistic::median);
+    std::printf("quadrel start in the locale C: %.0f us, /bin/true %.0f us, ratio %.3f\n",
+                in_c.program_seconds * 1e6, in_c.reference_seconds * 1e6, in_c.ratio);
+    return ok ? 0 : 1;
+}
