@@ -38,16 +38,34 @@ if(BUILD_TESTING)
   endif()
 endif()
 
-# The release: a zip of the four programs and how to run them.
+# The same bytes from every build of one commit: the linker writes no time
+# of its own into the image header (the zip's time is that of the sources,
+# packaging/package_options.cmake).
+add_link_options(-Wl,--no-insert-timestamp)
+
+# The release: a zip of the four programs, how to run them, and the licence.
+# Beside each program a .cmd that runs it and, when it stops on an error,
+# waits for a key: a double-clicked program's window would otherwise close
+# with its report. The texts have CR LF line ends, as Windows editors expect.
 function(windows_packaging)
+  set(texts ${CMAKE_BINARY_DIR}/zip-texts)
   foreach(program quadrel guesswell divsweep pairdown)
     install(TARGETS ${program} RUNTIME DESTINATION .)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/windows-run.cmd.in ${texts}/${program}.cmd
+                   @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${texts}/${program}.cmd DESTINATION .)
   endforeach()
-  install(FILES ${PROJECT_SOURCE_DIR}/cmake/windows-readme.txt DESTINATION . RENAME README.txt)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/windows-readme.txt ${texts}/README.txt
+                 @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${texts}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${texts}/README.txt ${texts}/LICENSE.txt DESTINATION .)
   set(CPACK_PACKAGE_NAME arithmetic-exercises)
   set(CPACK_PACKAGE_VENDOR "arithmetic exercises")
   set(CPACK_SYSTEM_NAME windows-x86_64)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  set(CPACK_PACKAGE_SOURCE_ROOT ${PROJECT_SOURCE_DIR})
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/package_options.cmake)
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/windows-zip-order.cmake)
   include(CPack)
 endfunction()

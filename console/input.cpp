@@ -1,6 +1,6 @@
 // Standard input: the 256-byte record, the steps every entry is made of,
 // the integer entry and the line discard.
-#include "console.hpp"
+#include "console_internal.hpp"
 #include "platform.hpp"
 
 std::uint16_t io_result = 0;
@@ -23,7 +23,7 @@ std::uint16_t translate_error_number(std::uint32_t error_number) {
     if (error_number <= 31) return static_cast<std::uint16_t>(error_number + 131);
     switch (error_number) {
     case 32: return 5;
-    case 112: return 101;
+    case 112: return result_code::disk_full;
     case 145: return 5;
     case 183: return 5;
     case 206: return 3;
@@ -149,7 +149,7 @@ std::int64_t read_integer() {
     collect_token();
     std::int64_t value = 0;
     if (!parse_integer(entry_token.text, entry_token.length, value)) {
-        io_result = 106;
+        io_result = result_code::invalid_input;
         return 0;
     }
     return value;
@@ -175,5 +175,5 @@ void skip_line() {
 }
 
 void refuse_end_of_input() {
-    if (io_result == 0 && entry_met_end) io_result = 100;
+    if (io_result == 0 && entry_met_end) io_result = result_code::read_past_end;
 }

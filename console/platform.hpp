@@ -1,5 +1,7 @@
 // The one place where the console library meets the operating system.
-// Nothing else in the project calls it directly.
+// Nothing else in the project calls it directly: its headers are on the
+// include path of the library and of the tests that pin it down, never on
+// a program's.
 #pragma once
 
 #include <cstddef>
@@ -28,9 +30,11 @@ bool platform_write(int handle, const unsigned char* buffer, long size);
 std::uint32_t platform_channel_code_page(int handle);
 // The code page of the texts made from the user's regional settings:
 std::uint32_t platform_text_code_page();
-// `text` from code page `from` into code page `to`, into `into`, which
-// holds `capacity` bytes: the length of the converted text, or -1 when the
-// system cannot convert it or it does not fit.
+// `text`, at most platform_conversion_bytes long, from code page `from`
+// into code page `to`, into `into`, which holds `capacity` bytes: the
+// length of the converted text, or -1 when the system cannot convert it or
+// it does not fit. Fixed buffers only: a longer text goes part by part.
+constexpr int platform_conversion_bytes = 64;
 long platform_convert_text(std::string_view text, std::uint32_t from, std::uint32_t to,
                            char* into, long capacity);
 
@@ -70,22 +74,23 @@ std::uintptr_t platform_line_information_address(std::uintptr_t address);
 // Milliseconds since system start, low 32 bits.
 std::uint32_t platform_tick_count();
 
-// A floating-point trap calls `reporter` with the fault's code (207 invalid
-// operation, 205 overflow, 200 division by zero), the address of the
-// trapping instruction and a frame record of the routine that holds it:
-// its caller's frame, then the return address into that caller.
+// The kind of a floating-point fault, as the platform tells it; the
+// report turns it into its code.
+enum class floating_point_fault { none, invalid_operation, division_by_zero, overflow };
+
+// A floating-point trap calls `reporter` with the fault's kind, the address
+// of the trapping instruction and a frame record of the routine that holds
+// it: its caller's frame, then the return address into that caller.
 // Only the program's own arithmetic traps: the same signal sent by another
 // process is no fault and takes its default action. Installing the handler
 // also lets the signal through a mask inherited from the parent.
-// The code of a trap from the system's code for it (the signal's code, or
+// The kind of a trap from the system's code for it (the signal's code, or
 // the exception's); for a combined fault, from the SSE status flags saved
 // with it.
-std::uint16_t platform_trap_code(int signal_code, unsigned status_flags);
-// The code of a combined fault, from the SSE status flags alone.
-std::uint16_t platform_combined_fault_code(unsigned status_flags);
+floating_point_fault platform_trap_kind(int signal_code, unsigned status_flags);
 
-void platform_install_trap_handler(void (*reporter)(std::uint16_t code, std::uintptr_t address,
-                                                    void* frame));
+void platform_install_trap_handler(void (*reporter)(floating_point_fault fault,
+                                                    std::uintptr_t address, void* frame));
 
 // The decimal separator of the user's numeric locale when it is one byte,
 // otherwise '.'. Leaves the numeric locale of the process at "C".

@@ -5,9 +5,9 @@
 #include "platform_windows.hpp"
 
 #include <windows.h>
-#include <xmmintrin.h>
 
 #include "platform.hpp"
+#include "x86_floating_point.hpp"
 
 #include <string_view>
 
@@ -119,7 +119,7 @@ long platform_convert_text(std::string_view text, std::uint32_t from, std::uint3
                            char* into, long capacity) {
     // Through UTF-16, the one form both conversions share, in fixed
     // buffers: each byte of the text is one UTF-16 unit at most.
-    wchar_t wide[64];
+    wchar_t wide[platform_conversion_bytes];
     if (text.size() > sizeof wide / sizeof wide[0]) return -1;
     int wide_length = MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()),
                                           wide, static_cast<int>(sizeof wide / sizeof wide[0]));
@@ -152,9 +152,8 @@ void platform_ignore_broken_pipe_signal() {
 void platform_set_floating_point_control() {
     // Invalid operation, division by zero and overflow trap; denormal
     // operands, underflow and inexact results do not; round to nearest.
-    _mm_setcsr(0x1900);
-    unsigned short control_word = 0x1332;
-    asm volatile("fnclex\n\tfldcw %0" : : "m"(control_word));
+    x86_floating_point::load_control(x86_floating_point::program_sse_control,
+                                     x86_floating_point::program_x87_control);
 }
 
 void platform_stack_bounds(std::uintptr_t* low, std::uintptr_t* high) {
@@ -166,28 +165,28 @@ void platform_stack_bounds(std::uintptr_t* low, std::uintptr_t* high) {
 
 std::uint32_t platform_tick_count() { return GetTickCount(); }
 
-std::uint16_t windows_trap_code(std::uint32_t exception_code, std::uint32_t mxcsr) {
+floating_point_fault windows_trap_kind(std::uint32_t exception_code, std::uint32_t mxcsr) {
     switch (exception_code) {
-    case EXCEPTION_FLT_INVALID_OPERATION: return 207;
-    case EXCEPTION_FLT_OVERFLOW: return 205;
-    case EXCEPTION_FLT_DIVIDE_BY_ZERO: return 200;
+    case EXCEPTION_FLT_INVALID_OPERATION: return floating_point_fault::invalid_operation;
+    case EXCEPTION_FLT_OVERFLOW: return floating_point_fault::overflow;
+    case EXCEPTION_FLT_DIVIDE_BY_ZERO: return floating_point_fault::division_by_zero;
     // Not a floating-point trap, but a division by zero all the same.
-    case EXCEPTION_INT_DIVIDE_BY_ZERO: return 200;
+    case EXCEPTION_INT_DIVIDE_BY_ZERO: return floating_point_fault::division_by_zero;
     // What the system raises for a fault of the SSE unit: the kind is in
     // the status flags.
     case STATUS_FLOAT_MULTIPLE_TRAPS:
-    case STATUS_FLOAT_MULTIPLE_FAULTS: return platform_combined_fault_code(mxcsr);
-    default: return 0;
+    case STATUS_FLOAT_MULTIPLE_FAULTS: return x86_floating_point::combined_fault(mxcsr);
+    default: return floating_point_fault::none;
     }
 }
 
-std::uint16_t platform_trap_code(int signal_code, unsigned status_flags) {
-    return windows_trap_code(static_cast<std::uint32_t>(signal_code), status_flags);
+floating_point_fault platform_trap_kind(int signal_code, unsigned status_flags) {
+    return windows_trap_kind(static_cast<std::uint32_t>(signal_code), status_flags);
 }
 
 namespace {
 
-void (*trap_reporter)(std::uint16_t code, std::uintptr_t address, void* frame) = nullptr;
+void (*trap_reporter)(floating_point_fault fault, std::uintptr_t address, void* frame) = nullptr;
 
 // An error frame here is the state of the routine in which the error
 // arose, enough to unwind from it: the saved frame pointer does not lead
@@ -224,14 +223,14 @@ bool unwind_to_caller(CONTEXT& state) {
 }
 
 LONG WINAPI on_exception(EXCEPTION_POINTERS* exception) {
-    std::uint16_t code = windows_trap_code(exception->ExceptionRecord->ExceptionCode,
-                                           exception->ContextRecord->MxCsr);
-    if (code == 0) return EXCEPTION_CONTINUE_SEARCH;
+    floating_point_fault fault = windows_trap_kind(exception->ExceptionRecord->ExceptionCode,
+                                                   exception->ContextRecord->MxCsr);
+    if (fault == floating_point_fault::none) return EXCEPTION_CONTINUE_SEARCH;
     // The report itself must not trap again.
-    _mm_setcsr(0x1F80);
+    x86_floating_point::load_sse_control(x86_floating_point::quiet_sse_control);
     auto address = reinterpret_cast<std::uintptr_t>(exception->ExceptionRecord->ExceptionAddress);
     error_state = *exception->ContextRecord;
-    trap_reporter(code, address, &error_state);
+    trap_reporter(fault, address, &error_state);
     return EXCEPTION_CONTINUE_SEARCH;  // not reached: the report ends the process
 }
 
@@ -241,11 +240,10 @@ void platform_run_fatal_stop(void (*report)()) {
     // Nothing in the report may trap. It runs on the program's own stack:
     // the main thread's stack is the size the image asks for, which no
     // parent can shrink, and the report's depth is known.
-    _mm_setcsr(0x1F80);
-    unsigned short control_word = 0x137F;
-    asm volatile("fnclex\n\tfldcw %0" : : "m"(control_word));
+    x86_floating_point::load_control(x86_floating_point::quiet_sse_control,
+                                     x86_floating_point::quiet_x87_control);
     report();
-    ExitProcess(217);  // not reached: the report ends the process
+    ExitProcess(STATUS_FATAL_APP_EXIT);  // not reached: the report ends the process
 }
 
 void* platform_caller_frame(void* own_frame) {
@@ -268,8 +266,8 @@ int platform_call_chain(void* frame, std::uintptr_t* return_addresses, int most)
     return count;
 }
 
-void platform_install_trap_handler(void (*reporter)(std::uint16_t code, std::uintptr_t address,
-                                                    void* frame)) {
+void platform_install_trap_handler(void (*reporter)(floating_point_fault fault,
+                                                    std::uintptr_t address, void* frame)) {
     trap_reporter = reporter;
     AddVectoredExceptionHandler(1, on_exception);
 }

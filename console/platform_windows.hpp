@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform.hpp"
+
 // Whether a hand-over counts as complete: the write call succeeded and
 // wrote every byte, or it wrote fewer on a console whose output code page
 // is a Unicode one (such a console counts characters, not bytes).
@@ -17,11 +19,10 @@ bool windows_hand_over_complete(bool call_succeeded, std::uint32_t written, std:
 // characters rather than bytes.
 bool windows_unicode_code_page(std::uint32_t code_page);
 
-// The code of a floating-point exception (207 invalid operation, 205
-// overflow, 200 division by zero); for the combined faults, from the SSE
-// status flags of its context. 0 for an exception that is no arithmetic
-// fault.
-std::uint16_t windows_trap_code(std::uint32_t exception_code, std::uint32_t mxcsr);
+// The kind of a floating-point exception; for the combined faults, from the
+// SSE status flags of its context. None for an exception that is no
+// arithmetic fault.
+floating_point_fault windows_trap_kind(std::uint32_t exception_code, std::uint32_t mxcsr);
 
 // The decimal separator from the answer of the locale query: its first
 // byte when the query succeeded (its result, the number of characters

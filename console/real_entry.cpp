@@ -8,7 +8,7 @@
 #include <charconv>
 #include <system_error>
 
-#include "console.hpp"
+#include "console_internal.hpp"
 
 namespace {
 
@@ -153,7 +153,7 @@ double read_real() {
     entry_met_end = entry_token.length == 0;
     double value = 0.0;
     if (!parse_real(entry_token.text, entry_token.length, value)) {
-        io_result = 106;
+        io_result = result_code::invalid_input;
         return 0.0;
     }
     return value;

@@ -2,7 +2,7 @@
 // regeneration and the tempering of each word handed out.
 #include "secret_source.hpp"
 
-#include "platform.hpp"
+#include "console.hpp"
 
 generator_record secret_source = {0, 0, {}, never_initialised};
 
@@ -32,7 +32,7 @@ void regenerate_table() {
 
 }  // namespace
 
-void seed_from_clock() { secret_source.seed = platform_tick_count(); }
+void seed_from_clock() { secret_source.seed = tick_count(); }
 
 std::uint32_t next_word() {
     std::uint32_t i = secret_source.position;

@@ -9,15 +9,9 @@
 #include <cmath>
 #include <limits>
 
-#include "platform.hpp"
-
 char decimal_separator = '.';
 
-void load_decimal_separator() {
-    decimal_separator = platform_decimal_separator();
-}
-
-std::uint32_t four_decimals_code_page() { return platform_text_code_page(); }
+void load_decimal_separator() { decimal_separator = user_decimal_separator(); }
 
 namespace {
 

@@ -1,10 +1,9 @@
 // The text of a root: fixed notation with one integer digit at least and
 // exactly four decimals, written with the user's decimal separator.
 // Magnitudes of 1e17 and more take the general form (1.5E20), and the
-// infinities read "+Inf" and "-Inf".
+// infinities read "+Inf" and "-Inf". The separator comes from the regional
+// settings, and so the text is in their code page, text_code_page().
 #pragma once
-
-#include <cstdint>
 
 #include "console.hpp"
 
@@ -15,10 +14,6 @@ extern char decimal_separator;
 // Reads the separator from the user's numeric locale: '.' when it cannot
 // be had as one byte. The numeric locale of the process stays "C".
 void load_decimal_separator();
-
-// The code page of the text: that of the regional settings its separator
-// comes from. The output converts it to the channel's where they differ.
-std::uint32_t four_decimals_code_page();
 
 // The text of a root, at most 23 characters: a fixed buffer, so that the
 // dialogue needs no memory beyond what it starts with.

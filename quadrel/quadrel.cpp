@@ -63,7 +63,7 @@ int main() {
             // is computed and written.
             write_text(standard_output, "racine = ");
             check_io();
-            write_text(standard_output, format_four_decimals(-C / B), four_decimals_code_page());
+            write_text(standard_output, format_four_decimals(-C / B), text_code_page());
             check_io();
             end_line(standard_output);
             check_io();
@@ -91,7 +91,7 @@ int main() {
             check_io();
             end_write(standard_output);
             check_io();
-            write_text(standard_output, format_four_decimals(X1), four_decimals_code_page());
+            write_text(standard_output, format_four_decimals(X1), text_code_page());
             check_io();
             end_line(standard_output);
             check_io();
@@ -99,7 +99,7 @@ int main() {
             check_io();
             end_write(standard_output);
             check_io();
-            write_text(standard_output, format_four_decimals(X2), four_decimals_code_page());
+            write_text(standard_output, format_four_decimals(X2), text_code_page());
             check_io();
             end_line(standard_output);
             check_io();
@@ -110,7 +110,7 @@ int main() {
             check_io();
             end_write(standard_output);
             check_io();
-            write_text(standard_output, format_four_decimals(X1), four_decimals_code_page());
+            write_text(standard_output, format_four_decimals(X1), text_code_page());
             check_io();
             end_line(standard_output);
             check_io();

@@ -1,7 +1,8 @@
 // A program built only for the tests: it links the console library in the
-// exception report style, reads the operation a test asks for and its real
-// entries, and performs it, so that the tests meet real floating-point
-// traps, failed checks and their reports in a real process.
+// exception report style (and, as plain_probe, in the plain style), reads
+// the operation a test asks for and its real entries, and performs it, so
+// that the tests meet real floating-point traps, failed checks and their
+// reports in a real process.
 //
 // Input, one entry a line: the number of the operation, then its operands.
 //   1 x      the entry x itself
@@ -17,7 +18,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "console.hpp"
+#include "console_internal.hpp"
 
 std::int64_t OPERATION;
 std::int64_t CODE;

@@ -1,6 +1,7 @@
 // The exception-style fatal stop as a process shows it: failed checks, bad
 // real entries and floating-point traps raised by the hardware, through a
-// probe program that links the console library in that style.
+// probe program that links the console library in that style; and what the
+// plain style does differently, through the same probe in that style.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,6 +14,7 @@
 namespace {
 
 const std::string probe = PROBE_PATH;
+const std::string plain_probe = PLAIN_PROBE_PATH;
 const std::string probe_file = "console/tests/exception_probe.cpp";
 
 // The line of the probe's source that carries "probe: <marker>".
@@ -35,6 +37,16 @@ std::vector<std::string> report_lines(const std::string& err) {
 // Whether a frame line names this routine at this line of the probe.
 bool names(const std::string& frame, const std::string& routine, int line) {
     return frame.ends_with("  " + routine + ",  line " + std::to_string(line) + " of " + probe_file);
+}
+
+// The frame lines of a trap twenty calls deep, `count` of them from
+// `first` on: each names the descent (the innermost, whose call may be
+// taken for the line before it, also that line).
+void expect_descents(const std::vector<std::string>& lines, size_t first, size_t count) {
+    for (size_t i = first; i < first + count; ++i)
+        EXPECT_TRUE(names(lines[i], "multiply_deep", probe_line("descend")) ||
+                    (i == first && names(lines[i], "multiply_deep", probe_line("descend") - 1)))
+            << lines[i];
 }
 
 struct trap_case {
@@ -135,11 +147,18 @@ TEST(exception_report, at_most_16_calling_routines) {
         run.err, exception_report("EOverflow: Floating point overflow", probe_file, "multiply")));
     std::vector<std::string> lines = report_lines(run.err);
     ASSERT_EQ(lines.size(), 3u + 16u + 1u);
-    for (size_t i = 3; i < 19; ++i)
-        EXPECT_TRUE(names(lines[i], "multiply_deep", probe_line("descend")) ||
-                    (i == 3 && names(lines[i], "multiply_deep", probe_line("descend") - 1)))
-            << lines[i];
+    expect_descents(lines, 3, 16);
     EXPECT_EQ(run.exit_status, 217);
+}
+
+// The same probe in the plain style, whose cap is lower.
+TEST(plain_report, at_most_9_calling_routines) {
+    run_result run = run_program(plain_probe, "9\n1e300\n1e300\n");
+    EXPECT_TRUE(matches_report(run.err, plain_report(205, probe_file, "multiply")));
+    std::vector<std::string> lines = report_lines(run.err);
+    ASSERT_EQ(lines.size(), 2u + 9u + 1u);
+    expect_descents(lines, 2, 9);
+    EXPECT_EQ(run.exit_status, 205);
 }
 
 TEST(exception_report, a_bad_real_entry) {

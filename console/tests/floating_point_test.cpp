@@ -9,7 +9,7 @@
 #include <limits>
 #include <xmmintrin.h>
 
-#include "console.hpp"
+#include "console_internal.hpp"
 #include "trapping_floating_point.hpp"
 
 namespace {
@@ -43,6 +43,13 @@ TEST(comparison_with_zero, ordered_compares) {
     }
 }
 
+// The report's code of each kind of fault.
+TEST(floating_point_traps, the_code_of_each_kind) {
+    EXPECT_EQ(fault_code(floating_point_fault::invalid_operation), 207);
+    EXPECT_EQ(fault_code(floating_point_fault::overflow), 205);
+    EXPECT_EQ(fault_code(floating_point_fault::division_by_zero), 200);
+}
+
 // The signal codes of Linux; the Windows layer has its own test.
 #ifndef _WIN32
 TEST(floating_point_traps, the_kind_of_a_trap) {
@@ -50,7 +57,7 @@ TEST(floating_point_traps, the_kind_of_a_trap) {
     const struct {
         int signal_code;
         unsigned status_flags;
-        std::uint16_t code;
+        std::uint16_t code;  // the kind, by the code the report gives it
     } cases[] = {
         {FPE_FLTINV, 0x3F, 207},
         {FPE_FLTOVF, 0x21, 205},
@@ -71,7 +78,7 @@ TEST(floating_point_traps, the_kind_of_a_trap) {
         {not_a_floating_point_code, 0x1F00 | 0x08, 205},  // the masks are no flags
     };
     for (const auto& c : cases)
-        EXPECT_EQ(platform_trap_code(c.signal_code, c.status_flags), c.code)
+        EXPECT_EQ(fault_code(platform_trap_kind(c.signal_code, c.status_flags)), c.code)
             << c.signal_code << " " << c.status_flags;
 }
 #endif

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "console.hpp"
+#include "console_internal.hpp"
 #include "platform.hpp"
 
 class input_fixture : public ::testing::Test {

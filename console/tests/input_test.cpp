@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console.hpp"
+#include "console_internal.hpp"
 #include "input_fixture.hpp"
 
 namespace {
@@ -230,6 +230,15 @@ TEST_F(console_input, the_end_mark_stays) {
     EXPECT_FALSE(entry_met_end);
     skip_line();  // stops at the mark without taking it
     EXPECT_EQ(rest(), "\x1a" "6\n");
+
+    // The mark in the middle of a line, after an ordinary byte: the line
+    // discard stops there too.
+    feed("8 ab\x1a" "9\n");
+    EXPECT_EQ(entry(), 8);
+    EXPECT_EQ(rest(), "\x1a" "9\n");
+    feed_chunks({"8 ab", "\x1a" "9\n"});  // the mark opens the next read
+    EXPECT_EQ(entry(), 8);
+    EXPECT_EQ(rest(), "\x1a" "9\n");
 
     feed("8 junk\r\x1a");
     EXPECT_EQ(entry(), 8);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "console.hpp"
+#include "console_internal.hpp"
 #include "platform.hpp"
 
 namespace {

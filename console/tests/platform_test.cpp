@@ -1,10 +1,14 @@
 // The stack bounds that the report's frame walk trusts, read without
 // allocating, against the C library's own account of the main thread's
-// stack, also under a lowered stack-size limit.
+// stack, also under a lowered stack-size limit; and the walk itself over
+// frame records laid out on that stack.
 #include <gtest/gtest.h>
 
 #include <pthread.h>
 #include <sys/resource.h>
+
+#include <cstdint>
+#include <vector>
 
 #include "platform.hpp"
 
@@ -39,6 +43,35 @@ TEST(platform, stack_bounds_are_those_of_the_main_thread) {
         EXPECT_TRUE(low < here && here < high);
     }
     setrlimit(RLIMIT_STACK, &saved);
+}
+
+// Frame records as a routine pushes them (its caller's frame, then the
+// return address into that caller) in slots of an array on this stack,
+// which lies within its bounds. Record k is at slots 2k and 2k + 1; `next`
+// is the index of the record its frame pointer leads to, -1 for none.
+struct frame_case {
+    const char* what;
+    std::vector<int> next;
+    std::vector<std::uintptr_t> expected;  // the walk from record 0
+};
+
+TEST(platform, the_frame_walk_goes_only_outward) {
+    const frame_case cases[] = {
+        {"outward to the end of the chain", {1, 2, -1}, {0x100, 0x101, 0x102}},
+        {"a frame that leads to itself", {1, 1}, {0x100, 0x101}},
+        {"a frame that leads back inward", {1, 2, 0}, {0x100, 0x101, 0x102}},
+    };
+    for (const frame_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uintptr_t slots[16] = {};
+        for (size_t k = 0; k < c.next.size(); ++k) {
+            slots[2 * k] = c.next[k] < 0 ? 0 : reinterpret_cast<std::uintptr_t>(&slots[2 * c.next[k]]);
+            slots[2 * k + 1] = 0x100 + k;
+        }
+        std::uintptr_t got[8] = {};
+        int count = platform_call_chain(slots, got, 8);
+        EXPECT_EQ(std::vector<std::uintptr_t>(got, got + count), c.expected);
+    }
 }
 
 }  // namespace

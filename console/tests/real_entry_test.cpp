@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "console.hpp"
+#include "console_internal.hpp"
 #include "input_fixture.hpp"
 #include "trapping_floating_point.hpp"
 

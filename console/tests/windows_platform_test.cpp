@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console.hpp"
+#include "console_internal.hpp"
 #include "platform.hpp"
 #include "platform_windows.hpp"
 
@@ -55,7 +55,7 @@ TEST(floating_point_exceptions, the_kind_of_each) {
     const struct {
         std::uint32_t exception_code;
         std::uint32_t mxcsr;
-        std::uint16_t code;
+        std::uint16_t code;  // the kind, by the code the report gives it; 0: none
     } cases[] = {
         {EXCEPTION_FLT_INVALID_OPERATION, 0x1900 | 0x3F, 207},
         {EXCEPTION_FLT_OVERFLOW, 0x1900 | 0x21, 205},
@@ -80,7 +80,10 @@ TEST(floating_point_exceptions, the_kind_of_each) {
         {STATUS_FLOAT_MULTIPLE_TRAPS + 1, 0x1900 | 0x01, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(windows_trap_code(c.exception_code, c.mxcsr), c.code)
+        EXPECT_EQ(windows_trap_kind(c.exception_code, c.mxcsr) == floating_point_fault::none
+                      ? 0
+                      : fault_code(windows_trap_kind(c.exception_code, c.mxcsr)),
+                  c.code)
             << std::hex << c.exception_code << " " << c.mxcsr;
 }
 
@@ -153,6 +156,15 @@ protected:
         CloseHandle(writer);
         opened_.push_back(reader);
         bind(STD_INPUT_HANDLE, reader);
+    }
+
+    // An anonymous pipe as standard output; the writing end is the last
+    // handle opened.
+    void output_to_pipe(HANDLE& reader, HANDLE& writer) {
+        ASSERT_TRUE(CreatePipe(&reader, &writer, nullptr, 4096));
+        opened_.push_back(reader);
+        opened_.push_back(writer);
+        bind(STD_OUTPUT_HANDLE, writer);
     }
 
     void bind(DWORD which, HANDLE handle) {
@@ -281,10 +293,7 @@ TEST_F(standard_handles, a_write_to_a_pipe_without_reader_is_101) {
 
 TEST_F(standard_handles, a_pipe_is_no_console_and_has_no_code_page) {
     HANDLE reader = nullptr, writer = nullptr;
-    ASSERT_TRUE(CreatePipe(&reader, &writer, nullptr, 4096));
-    opened_.push_back(reader);
-    opened_.push_back(writer);
-    bind(STD_OUTPUT_HANDLE, writer);
+    ASSERT_NO_FATAL_FAILURE(output_to_pipe(reader, writer));
     DWORD mode = 0;
     EXPECT_FALSE(GetConsoleMode(writer, &mode));
     // Whatever the console's code page, a text passes as it is when the
@@ -295,6 +304,27 @@ TEST_F(standard_handles, a_pipe_is_no_console_and_has_no_code_page) {
     DWORD count = 0;
     ASSERT_TRUE(ReadFile(reader, got, sizeof got, &count, nullptr));
     EXPECT_EQ(std::string(got, count), "1,5000");
+}
+
+TEST_F(standard_handles, a_text_of_any_length_is_converted_whole) {
+    HANDLE reader = nullptr, writer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(output_to_pipe(reader, writer));
+    // Parts end after a byte below 64 where there is one; 300 bytes
+    // without any go in parts of the most the conversion takes.
+    std::string text, expected;
+    for (int i = 0; i < 100; ++i) text += "\xE9" "5,", expected += "\x82" "5,";
+    text += std::string(300, '\xE9');
+    expected += std::string(300, '\x82');
+    write_converted(standard_output, text, 1252, 850);
+    end_write(standard_output);
+    EXPECT_EQ(io_result, 0);
+    CloseHandle(writer);
+    opened_.pop_back();
+    std::string got;
+    char part[1024];
+    DWORD count = 0;
+    while (ReadFile(reader, part, sizeof part, &count, nullptr) && count > 0) got.append(part, count);
+    EXPECT_EQ(got, expected);
 }
 
 // ---------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "console.hpp"
+#include "console_internal.hpp"
 #include "four_decimals.hpp"
 
 std::int64_t BITS;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "console.hpp"
+#include "console_internal.hpp"
 #include "trapping_floating_point.hpp"
 
 namespace {

@@ -1,12 +1,14 @@
 #!/bin/bash
-# check_package.sh BUILD_DIR "program;program;..."
-# Builds the Debian package, has lintian judge it (no error, no warning),
-# checks what it holds, and runs the programs unpacked from it on a bad
-# entry: their reports must still name routine, line and file, as those of
-# the programs in the build tree do.
+# check_package.sh BUILD_DIR SOURCE_DIR "program;program;..."
+# Builds the Debian package, has lintian judge it (no error, no warning, no
+# hardening tag), checks what it holds and says (description, dependencies,
+# licence), that its programs are hardened, and runs them unpacked from it
+# on a bad entry: their reports must still name routine, line and file, as
+# those of the programs in the build tree do.
 set -euo pipefail
 build=$(cd "$1" && pwd)
-IFS=';' read -r -a programs <<<"$2"
+source=$(cd "$2" && pwd)
+IFS=';' read -r -a programs <<<"$3"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -25,6 +27,18 @@ lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1 || lintian_status=$
 if [ "$lintian_status" -ne 0 ] || grep -q '^[EW]: ' "$work/lintian"; then
   fail "lintian (status $lintian_status): $(cat "$work/lintian")"
 fi
+# Nor, at the level of information, a tag on how the programs are built.
+lintian -I "$deb" >"$work/lintian-info" 2>&1 || true
+if grep -qE '^[EWI]: .*hardening' "$work/lintian-info"; then
+  fail "lintian -I: $(grep hardening "$work/lintian-info")"
+fi
+
+# The description as packaging/description writes it, after the summary:
+# an empty line becomes " .", every other line is indented by one blank.
+expected_description=$(dpkg-deb -f "$deb" Description | head -1
+                       sed 's/^$/./; s/^/ /' "$source/packaging/description")
+[ "$(dpkg-deb -f "$deb" Description)" = "$expected_description" ] ||
+  fail "the package's description is not packaging/description: $(dpkg-deb -f "$deb" Description)"
 
 name=$(dpkg-deb -f "$deb" Package)
 version=$(dpkg-deb -f "$deb" Version)
@@ -44,6 +58,44 @@ done
 dpkg-deb -x "$deb" "$work/root"
 head=$(gzip -dc "$work/root/usr/share/doc/$name/changelog.gz" | head -1)
 [[ $head == "$name ($version) "* ]] || fail "changelog begins with: $head"
+
+# The dependencies are those the programs link: what dpkg-shlibdeps finds
+# for the programs as unpacked.
+mkdir -p "$work/root/debian"
+touch "$work/root/debian/control"
+computed=$(cd "$work/root" && dpkg-shlibdeps -O usr/bin/* 2>/dev/null | sed 's/^shlibs:Depends=//')
+depends=$(dpkg-deb -f "$deb" Depends)
+[ -n "$computed" ] && [ "$depends" = "$computed" ] ||
+  fail "Depends: $depends, where the programs need: $computed"
+
+# The copyright file carries the licence of LICENSE, word for word: its
+# stand-alone licence paragraph is the text of LICENSE after its
+# copyright line.
+copyright="$work/root/usr/share/doc/$name/copyright"
+head -1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+  fail "the copyright file is not in the machine-readable format"
+grep -qx 'Copyright: 2026 the arithmetic exercises authors' "$copyright" ||
+  fail "the copyright file names no copyright of the authors"
+licence_text=$(awk 'previous == "" && $0 == "License: Expat" { found = 1; previous = $0; next }
+                    found { print } { previous = $0 }' "$copyright" | sed 's/^ //; s/^\.$//')
+[ "$licence_text" = "$(tail -n +5 "$source/LICENSE")" ] ||
+  fail "the copyright file's licence differs from LICENSE"
+grep -qx 'Copyright (c) 2026 the arithmetic exercises authors' "$source/LICENSE" ||
+  fail "LICENSE names no copyright of the authors"
+
+# Each program hardened: bound at start with read-only relocations, a
+# position-independent program with a stack protector.
+for program in "${programs[@]}"; do
+  binary="$work/root/usr/bin/$program"
+  dynamic=$(readelf -d "$binary")
+  grep -qE '\(FLAGS\) +BIND_NOW' <<<"$dynamic" || fail "$program is not bound at start (BIND_NOW)"
+  grep -qE '\(FLAGS_1\) +Flags: NOW PIE' <<<"$dynamic" || fail "$program: $(grep FLAGS_1 <<<"$dynamic")"
+  readelf -lW "$binary" | grep -q GNU_RELRO || fail "$program has no read-only relocations"
+  # Under the address sanitizer its own checks of the stack take the
+  # protector's place.
+  symbols=$(readelf --dyn-syms -W "$binary")
+  grep -qE ' (__stack_chk_fail|__asan_init)@' <<<"$symbols" || fail "$program has no stack protector"
+done
 
 # A bad entry makes each program stop with its report; addresses differ
 # from run to run, the rest must be what the tested build writes.

@@ -24,26 +24,18 @@ inline void PrintTo(const program_under_test& program, std::ostream* out) { *out
 
 inline std::vector<program_under_test> programs_under_test() {
     std::vector<program_under_test> programs;
-#ifdef QUADREL_PATH
     programs.push_back({"quadrel", QUADREL_PATH, true, "quadrel/quadrel.cpp", "1\n-3\n2\n\n",
                         "a = b = c = Deux racines :\r\nx1 = 1.0000\r\nx2 = 2.0000\r\n",
                         "1\n1e200\n1\n"});
-#endif
-#ifdef GUESSWELL_PATH
     {
         // Every number from 1 to 100 in turn finds any secret.
         std::string guesses;
         for (int n = 1; n <= 100; ++n) guesses += std::to_string(n) + "\n";
         programs.push_back({"guesswell", GUESSWELL_PATH, false, "guesswell/guesswell.cpp", guesses, ""});
     }
-#endif
-#ifdef DIVSWEEP_PATH
     programs.push_back({"divsweep", DIVSWEEP_PATH, false, "divsweep/divsweep.cpp", "12\n\n",
                         "saisir n = 12 n'est pas premier, ses diviseurs min et max sont \r\nmin = 2\r\nmax = 6\r\n"});
-#endif
-#ifdef PAIRDOWN_PATH
     programs.push_back({"pairdown", PAIRDOWN_PATH, false, "pairdown/pairdown.cpp", "12\n18\n\n",
                         "a = b = PGCD = 6\r\n"});
-#endif
     return programs;
 }

@@ -1,9 +1,11 @@
-// Linux x86-64 side of the console library: file descriptors, errno
-// translation, exit statuses, the floating-point control, the stack bounds
-// and the clock.
+// Linux side of the console library: file descriptors, errno translation,
+// exit statuses, the floating-point control and its traps, the stack
+// bounds, the clock and the numeric locale. What belongs to the x86-64
+// processor rather than to the system is in x86_floating_point.hpp.
 #include "platform.hpp"
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <ctime>
 #include <ucontext.h>
@@ -12,7 +14,8 @@
 #include <sys/resource.h>
 #include <poll.h>
 #include <unistd.h>
-#include <xmmintrin.h>
+
+#include "x86_floating_point.hpp"
 
 namespace {
 
@@ -100,9 +103,8 @@ void platform_ignore_broken_pipe_signal() {
 void platform_set_floating_point_control() {
     // Invalid operation, division by zero and overflow trap; denormal
     // operands, underflow and inexact results do not; round to nearest.
-    _mm_setcsr(0x1900);
-    unsigned short control_word = 0x1332;
-    asm volatile("fnclex\n\tfldcw %0" : : "m"(control_word));
+    x86_floating_point::load_control(x86_floating_point::program_sse_control,
+                                     x86_floating_point::program_x87_control);
 }
 
 namespace {
@@ -210,7 +212,7 @@ std::uint32_t platform_tick_count() {
 
 namespace {
 
-void (*trap_reporter)(std::uint16_t code, std::uintptr_t address, void* frame) = nullptr;
+void (*trap_reporter)(floating_point_fault fault, std::uintptr_t address, void* frame) = nullptr;
 
 // Every report runs on a stack of its own, the trap handler's alternate
 // signal stack: reading the line information goes 5 to 10 KB deeper than
@@ -262,10 +264,10 @@ void on_floating_point_trap(int, siginfo_t* info, void* context) {
         return;
     }
     auto* machine = &static_cast<ucontext_t*>(context)->uc_mcontext;
-    std::uint16_t code = platform_trap_code(
+    floating_point_fault fault = platform_trap_kind(
         info->si_code, machine->fpregs != nullptr ? machine->fpregs->mxcsr : 0);
     // Nothing may trap again until the report runs.
-    _mm_setcsr(0x1F80);
+    x86_floating_point::load_sse_control(x86_floating_point::quiet_sse_control);
     auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
     // The error frame is a frame record of our own, as a routine with a
     // frame would have pushed it: its caller's frame, then the return
@@ -291,26 +293,26 @@ void on_floating_point_trap(int, siginfo_t* info, void* context) {
     }
     void* frame = caller.found ? static_cast<void*>(record)
                                : reinterpret_cast<void*>(machine->gregs[REG_RBP]);
-    trap_reporter(code, address, frame);
+    trap_reporter(fault, address, frame);
 }
 
 }  // namespace
 
-std::uint16_t platform_trap_code(int signal_code, unsigned status_flags) {
+floating_point_fault platform_trap_kind(int signal_code, unsigned status_flags) {
     switch (signal_code) {
-    case FPE_FLTINV: return 207;
-    case FPE_FLTOVF: return 205;
-    case FPE_FLTDIV: return 200;
+    case FPE_FLTINV: return floating_point_fault::invalid_operation;
+    case FPE_FLTOVF: return floating_point_fault::overflow;
+    case FPE_FLTDIV: return floating_point_fault::division_by_zero;
     // Not a floating-point trap at all, but the same signal: an integer
     // division by zero is a division by zero, whatever the SSE flags hold.
-    case FPE_INTDIV: return 200;
+    case FPE_INTDIV: return floating_point_fault::division_by_zero;
     default: break;
     }
-    return platform_combined_fault_code(status_flags);
+    return x86_floating_point::combined_fault(status_flags);
 }
 
-void platform_install_trap_handler(void (*reporter)(std::uint16_t code, std::uintptr_t address,
-                                                    void* frame)) {
+void platform_install_trap_handler(void (*reporter)(floating_point_fault fault,
+                                                    std::uintptr_t address, void* frame)) {
     trap_reporter = reporter;
     stack_t own_stack{};
     own_stack.ss_sp = report_stack;
@@ -332,15 +334,14 @@ void platform_run_fatal_stop(void (*report)()) {
     // Nothing in the report may trap, and a signal sent from outside now
     // waits until the process has ended: it neither starts a second report
     // nor changes the exit status of this one.
-    _mm_setcsr(0x1F80);
-    unsigned short control_word = 0x137F;
-    asm volatile("fnclex\n\tfldcw %0" : : "m"(control_word));
+    x86_floating_point::load_control(x86_floating_point::quiet_sse_control,
+                                     x86_floating_point::quiet_x87_control);
     sigset_t trap_signal;
     sigemptyset(&trap_signal);
     sigaddset(&trap_signal, SIGFPE);
     sigprocmask(SIG_BLOCK, &trap_signal, nullptr);
     // A trap handler is on the report stack already.
-    if (on_report_stack(&control_word)) report();
+    if (on_report_stack(&trap_signal)) report();
     // Onto the report stack for good: nothing returns here. The frame
     // pointer starts a new chain, which the report does not walk anyway.
     auto top = reinterpret_cast<std::uintptr_t>(report_stack) + sizeof report_stack;
@@ -350,8 +351,6 @@ void platform_run_fatal_stop(void (*report)()) {
                  : "memory");
     __builtin_unreachable();
 }
-
-#include <clocale>
 
 char platform_decimal_separator() {
     char separator = '.';

@@ -1,21 +1,39 @@
-// The console conventions shared by the four exercise programs: standard
-// input with its entries, the two output channels, the check that follows
-// every console operation, the fatal stop and the normal end.
-//
-// Everything here is process-wide state with a single user, the program's
-// one thread. The operations are deliberately small and plain; a program
-// reads as a straight sequence of them, each followed by check_io().
+// The workings of the console library, for its own files and its tests:
+// the input record and the steps every entry is made of, the parsers, the
+// error-number table, the output channels and their hand-over, the result
+// codes, the fatal stop with its error record, and the back-trace lines.
+// A program sees only console.hpp.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
+#include "console.hpp"
+#include "platform.hpp"
+
 // ---------------------------------------------------------------------------
-// Result code of the console operations: 0 while nothing has failed, 106 for
-// an entry that is not a number, 101 for a failed write, otherwise a
-// translated read error. Only check_io() reads and clears it.
+// Result codes. io_result is 0 while nothing has failed; a failed read
+// leaves its translated error number (translate_error_number); the other
+// codes of the console operations and of the floating-point traps are
+// these.
+namespace result_code {
+constexpr std::uint16_t read_past_end = 100;  // refuse_end_of_input
+constexpr std::uint16_t disk_full = 101;      // a failed write
+constexpr std::uint16_t invalid_input = 106;  // an entry that is not a number
+constexpr std::uint16_t division_by_zero = 200;
+constexpr std::uint16_t overflow = 205;
+constexpr std::uint16_t invalid_operation = 207;
+}  // namespace result_code
+
+// The exception style ends every fatal stop with this status, whatever the
+// code; the plain style ends with the code itself.
+constexpr unsigned exception_exit_status = 217;
+
+// The code a floating-point fault is reported with.
+std::uint16_t fault_code(floating_point_fault fault);
+
+// Only check_io() reads and clears it.
 extern std::uint16_t io_result;
 
 // ---------------------------------------------------------------------------
@@ -53,16 +71,6 @@ bool advance(bool collecting);  // false: there was no byte to take
 bool skip_blanks();             // false: "nothing" (ended or end mark at once)
 void collect_token();
 
-// The entries and the line discard.
-std::int64_t read_integer();
-double read_real();
-void skip_line();
-
-// For a dialogue that cannot go on without entries: when the last entry met
-// the end of input or the end mark, stores 100 (reading past the end of
-// input) in io_result, for the check that follows.
-void refuse_end_of_input();
-
 // The integer form of an entry token; false when the token lacks that form.
 bool parse_integer(const unsigned char* text, int length, std::int64_t& value);
 
@@ -84,31 +92,21 @@ struct output_channel {
     unsigned char buffer[output_buffer_size];
     int fill;
 };
-extern output_channel standard_output;
 extern output_channel standard_error;
 
-void write_text(output_channel& channel, std::string_view text);
-// A text that carries a code page is converted to the channel's first, when
-// the two differ and the text is not plain ASCII.
-void write_text(output_channel& channel, std::string_view text, std::uint32_t code_page);
+// Whether a text in `text_code_page` must be converted for a channel in
+// `channel_code_page`.
 bool text_needs_conversion(std::string_view text, std::uint32_t text_code_page,
                            std::uint32_t channel_code_page);
-void write_integer(output_channel& channel, std::int64_t value);
-void end_write(output_channel& channel);
-void end_line(output_channel& channel);
+// Writes `text` converted from code page `from` into `to`, part by part, so
+// that a text of any length goes through the fixed buffers of the
+// conversion; a part the system cannot convert is written as it is.
+void write_converted(output_channel& channel, std::string_view text, std::uint32_t from,
+                     std::uint32_t to);
 void hand_over(output_channel& channel);
 
 // ---------------------------------------------------------------------------
-// Comparisons with zero that treat a NaN as an invalid operation, which
-// traps under the floating-point control (x == 0.0 would not). Negative
-// zero counts as zero; a subnormal does not.
-
-bool is_zero(double x);
-bool is_negative(double x);
-bool is_positive(double x);
-
-// ---------------------------------------------------------------------------
-// The check, the fatal stop and the normal end.
+// The fatal stop.
 
 enum class report_style { plain, exception };
 
@@ -119,16 +117,9 @@ struct error_record {
     std::uint16_t code;
     std::uintptr_t address;
     void* frame;
+    bool at_trap;  // the address is the faulting instruction, not a return address
 };
 extern error_record fatal_error;
-
-// Binds the standard handles with empty buffers, clears io_result and sets
-// the floating-point control. The first step of every program.
-void start_console();
-
-// Ends the run through fatal_stop when io_result is set. The error address
-// is the return address into the calling routine, the error frame its frame.
-void check_io();
 
 // Writes the report of the program's style and ends the process.
 // `at_trap` tells that the address is the faulting instruction itself
@@ -136,32 +127,9 @@ void check_io();
 [[noreturn]] void fatal_stop(std::uint16_t code, std::uintptr_t address,
                              void* frame, bool at_trap = false);
 
-[[noreturn]] void normal_end();
-
-// A text of fixed capacity, for the report, which must come out when no
-// memory is left to allocate; what does not fit is cut off.
-template <std::size_t capacity>
-struct fixed_text {
-    char bytes[capacity];
-    std::size_t length = 0;
-
-    void append(std::string_view text) {
-        for (char c : text)
-            if (length < capacity) bytes[length++] = c;
-    }
-    void append_decimal(unsigned long value, int least_digits = 1) {
-        char digits[20];
-        int count = 0;
-        do {
-            digits[count++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        for (int pad = count; pad < least_digits; ++pad) append("0");
-        while (count > 0) append(std::string_view(&digits[--count], 1));
-    }
-    std::string_view view() const { return {bytes, length}; }
-    operator std::string_view() const { return view(); }
-};
+// The report of the error record in the program's style, then the end of
+// the process with its exit status.
+[[noreturn]] void write_report();
 
 // One back-trace line: two blanks, "$", 16 hex digits, then routine, line
 // and source file where the line information knows them. A return address

@@ -1,0 +1,114 @@
+// The console conventions shared by the four exercise programs, as a
+// program meets them: standard input with its entries, standard output with
+// its write statements, the check that follows every console operation and
+// the normal end. How they work (the records, the steps of an entry, the
+// fatal stop and its reports, the platform layer) is the library's own
+// business, behind console/console_internal.hpp.
+//
+// Everything here is process-wide state with a single user, the program's
+// one thread. The operations are deliberately small and plain; a program
+// reads as a straight sequence of them, each followed by check_io().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// ---------------------------------------------------------------------------
+// Start-up and the end.
+
+// Binds the standard handles with empty buffers, clears the result code and
+// sets the floating-point control. The first step of every program.
+void start_console();
+
+// Ends the run through the fatal stop, with the report of the program's
+// style, when the last console operation failed. The report names the
+// place of the call.
+void check_io();
+
+// Hands over what both channels still hold and ends the process with exit
+// status 0.
+[[noreturn]] void normal_end();
+
+// ---------------------------------------------------------------------------
+// Standard input.
+
+std::int64_t read_integer();
+double read_real();
+void skip_line();
+
+// For a dialogue that cannot go on without entries: when the last entry met
+// the end of input or the end mark, the check that follows stops the run
+// (reading past the end of input).
+void refuse_end_of_input();
+
+// ---------------------------------------------------------------------------
+// Standard output. A write statement is one or more write_text and
+// write_integer calls, then end_write (no line end) or end_line (13 10);
+// its bytes reach the system at its end.
+
+struct output_channel;
+extern output_channel standard_output;
+
+void write_text(output_channel& channel, std::string_view text);
+// A text that carries a code page is converted to the channel's first, when
+// the two differ and the text is not plain ASCII.
+void write_text(output_channel& channel, std::string_view text, std::uint32_t code_page);
+void write_integer(output_channel& channel, std::int64_t value);
+void end_write(output_channel& channel);
+void end_line(output_channel& channel);
+
+// The code page of texts made from the user's regional settings (the
+// system's ANSI code page); 0 where the system has no code pages and texts
+// pass unchanged.
+std::uint32_t text_code_page();
+
+// The decimal separator of the user's regional settings when it is one
+// byte, otherwise '.'. The numeric conventions of the process itself stay
+// those of the C locale.
+char user_decimal_separator();
+
+// ---------------------------------------------------------------------------
+// The clock: milliseconds since system start, low 32 bits.
+
+std::uint32_t tick_count();
+
+// ---------------------------------------------------------------------------
+// Comparisons with zero that treat a NaN as an invalid operation, which
+// traps under the floating-point control (x == 0.0 would not). Negative
+// zero counts as zero; a subnormal does not.
+
+bool is_zero(double x);
+bool is_negative(double x);
+bool is_positive(double x);
+
+// ---------------------------------------------------------------------------
+// Texts in fixed buffers, for what must come out when no memory is left to
+// allocate.
+
+// The digits of `value` in base 10 or 16 (upper-case letters), zero-filled
+// to `least_digits` of them (at most most_digits).
+constexpr int most_digits = 20;  // 2^64 - 1 = 18446744073709551615
+struct digit_text {
+    char digits[most_digits];
+    int count;
+    std::string_view view() const { return {digits, static_cast<std::size_t>(count)}; }
+};
+digit_text digits_of(std::uint64_t value, unsigned base = 10, int least_digits = 1);
+
+// A text of fixed capacity; what does not fit is cut off.
+template <std::size_t capacity>
+struct fixed_text {
+    char bytes[capacity];
+    std::size_t length = 0;
+
+    void append(std::string_view text) {
+        for (char c : text)
+            if (length < capacity) bytes[length++] = c;
+    }
+    void append_decimal(unsigned long value, int least_digits = 1) {
+        append(digits_of(value, 10, least_digits).view());
+    }
+    std::string_view view() const { return {bytes, length}; }
+    operator std::string_view() const { return view(); }
+};
