@@ -1,21 +1,39 @@
-add_executable(divsweep_reference divsweep_reference.c)
+# Under an emulator, time is the emulator's: the scan of 2147483647 takes
+# about 3.3 s there against 0.07 s on the build machine's own processor,
+# and says nothing of a real core's. The emulated build's tests show the
+# scan correct; its speed is for a native build on the target to show.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  add_custom_target(bench_divsweep
+    COMMAND ${CMAKE_COMMAND} -E echo
+      "bench_divsweep: not run: this build runs its programs under an emulator, whose times say nothing of the processor (the scan of 2147483647 takes about 3.3 s there, 0.07 s on an x86-64 core); run it in a native build on the processor itself"
+    VERBATIM)
+  return()
+endif()
 
-# divsweep as it runs on a processor without AVX2: the same program, its
-# scan built to take the baseline path always.
-add_library(divisor_scan_baseline_only STATIC ${PROJECT_SOURCE_DIR}/divsweep/divisor_scan.cpp)
-target_include_directories(divisor_scan_baseline_only PUBLIC ${PROJECT_SOURCE_DIR}/divsweep)
-target_compile_definitions(divisor_scan_baseline_only PRIVATE DIVISOR_SCAN_BASELINE_ONLY)
-add_executable(divsweep_baseline ${PROJECT_SOURCE_DIR}/divsweep/divsweep.cpp)
-target_link_libraries(divsweep_baseline PRIVATE divisor_scan_baseline_only console_plain)
-link_runtime_into(divsweep_baseline)
+add_executable(divsweep_reference divsweep_reference.c)
 
 add_executable(divsweep_bench divsweep_bench.cpp)
 target_link_libraries(divsweep_bench PRIVATE bench_compare divisor_scan)
 target_compile_definitions(divsweep_bench PRIVATE
   DIVSWEEP_PATH="$<TARGET_FILE:divsweep>"
-  DIVSWEEP_BASELINE_PATH="$<TARGET_FILE:divsweep_baseline>"
   DIVSWEEP_REFERENCE_PATH="$<TARGET_FILE:divsweep_reference>")
+set(compared divsweep divsweep_reference)
+
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+  # divsweep as it runs on a processor without AVX2: the same program, its
+  # scan built to take the baseline path always.
+  add_library(divisor_scan_baseline_only STATIC ${PROJECT_SOURCE_DIR}/divsweep/divisor_scan.cpp)
+  target_include_directories(divisor_scan_baseline_only PUBLIC ${PROJECT_SOURCE_DIR}/divsweep)
+  target_compile_definitions(divisor_scan_baseline_only PRIVATE DIVISOR_SCAN_BASELINE_ONLY)
+  add_executable(divsweep_baseline ${PROJECT_SOURCE_DIR}/divsweep/divsweep.cpp)
+  target_link_libraries(divsweep_baseline PRIVATE divisor_scan_baseline_only console_plain)
+  link_runtime_into(divsweep_baseline)
+  target_compile_definitions(divsweep_bench PRIVATE
+    DIVSWEEP_BASELINE_PATH="$<TARGET_FILE:divsweep_baseline>")
+  list(APPEND compared divsweep_baseline)
+endif()
+
 add_custom_target(bench_divsweep
   COMMAND divsweep_bench
-  DEPENDS divsweep divsweep_baseline divsweep_reference divsweep_bench
+  DEPENDS ${compared} divsweep_bench
   USES_TERMINAL)

@@ -1,9 +1,13 @@
 // divsweep on 2147483647 (2147483645 candidates, all tried) against the
-// plain remainder loop, whole processes: at least 150 times faster where
-// the processor has AVX2, and at least 70 times on the baseline path every
-// processor has. Then the scan alone, in this process, on both paths: its
-// time-stamp counter ticks per candidate.
+// plain remainder loop, whole processes: on x86-64, at least 150 times
+// faster where the processor has AVX2, and at least 70 times on the
+// baseline path every processor has. Then the scan alone, in this process,
+// on each path: on x86-64 also its time-stamp counter ticks per candidate.
+// On 64-bit ARM the NEON path is timed and its ratio shown, with no floor
+// set: no ARM core has run it yet to tell what it should reach.
+#if defined(__x86_64__)
 #include <x86intrin.h>
+#endif
 
 #include <chrono>
 #include <cstdint>
@@ -36,22 +40,34 @@ void time_scan(const char* what, path_function scan) {
         std::int32_t smallest = 0, largest = 0;
         bool found = false;
         auto start = std::chrono::steady_clock::now();
+#if defined(__x86_64__)
         std::uint64_t ticks = __rdtsc();
         scan(n, 2, n - 1, smallest, largest, found, true);
         ticks = __rdtsc() - ticks;
+#else
+        std::uint64_t ticks = 0;
+        scan(n, 2, n - 1, smallest, largest, found, true);
+#endif
         double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (found) std::printf("%s: a divisor of a prime?\n", what);
         if (seconds < best_seconds) best_seconds = seconds;
         if (ticks < best_ticks) best_ticks = ticks;
     }
+#if defined(__x86_64__)
     std::printf("%s, the scan alone: %.1f ms, %.4f time-stamp ticks per candidate\n", what,
                 best_seconds * 1e3, static_cast<double>(best_ticks) / (n - 2));
+#else
+    (void)best_ticks;
+    std::printf("%s, the scan alone: %.1f ms, %.4f ns per candidate\n", what,
+                best_seconds * 1e3, best_seconds * 1e9 / (n - 2));
+#endif
 }
 
 }  // namespace
 
 int main() {
+#if defined(__x86_64__)
     bool avx2 = avx2_usable();
     bool ok = true;
     if (avx2)
@@ -63,4 +79,16 @@ int main() {
     if (avx2) time_scan("AVX2 path", scan_candidates_avx2);
     time_scan("baseline path", scan_candidates_baseline);
     return ok ? 0 : 1;
+#else
+#if defined(__aarch64__)
+    const char* const path = "NEON path";
+    const path_function scan = scan_candidates_neon;
+#else
+    const char* const path = "portable path";
+    const path_function scan = scan_candidates_portable;
+#endif
+    at_least(path, compare_runs(DIVSWEEP_PATH, DIVSWEEP_REFERENCE_PATH, input, 3), 0);
+    time_scan(path, scan);
+    return 0;
+#endif
 }

@@ -22,18 +22,31 @@
 // of them divides n. Only a block whose OR is negative is gone through
 // again, candidate by candidate, to find which.
 //
-// Nothing here may trap under the programs' floating-point control
-// (invalid operation, division by zero and overflow unmasked): every lane
-// of the division path, the ones past the last candidate included, divides
-// by a candidate of 2 or more; quotients are finite and at most |n| / 2;
-// the truncation is done with exceptions suppressed, or, in the baseline
-// path, by a conversion whose operand fits in 32 bits; equality is a quiet
+// Nothing here may raise an invalid operation, a division by zero or an
+// overflow: on x86-64 the programs run with those three unmasked, and
+// would trap; a 64-bit ARM core mostly has no traps, and quadrel reads
+// their flags after each of its steps, which a scan that left them set
+// would confuse. Every lane of the division path, the ones past the last
+// candidate included, divides by a candidate of 2 or more; quotients are
+// finite and at most |n| / 2; the truncation is done with exceptions
+// suppressed, or by a conversion whose operand fits in 32 bits, or by a
+// rounding that signals nothing for a finite operand; equality is a quiet
 // compare. The runs are integer arithmetic only.
+//
+// The file has one part for each processor the scan knows, x86-64 and
+// 64-bit ARM, each with its division path and the vector types of its
+// runs, beside the parts all share; the portable path, integer arithmetic
+// in the compiler's generic vectors, goes wherever neither does, and is
+// built and tested everywhere.
 #include "divisor_scan.hpp"
 
+#if defined(__x86_64__)
 #include <immintrin.h>
 #if defined(__linux__)
 #include <sys/platform/x86.h>
+#endif
+#elif defined(__aarch64__)
+#include <arm_neon.h>
 #endif
 
 #include <algorithm>
@@ -71,6 +84,8 @@ void take_divisors(std::int64_t base, unsigned divides, std::int32_t& smallest,
     if (smallest == 0) smallest = static_cast<std::int32_t>(base + __builtin_ctz(divides));
     largest = static_cast<std::int32_t>(base + 31 - __builtin_clz(divides));
 }
+
+#if defined(__x86_64__)
 
 __attribute__((target("avx2")))
 void divide_candidates_avx2(std::int32_t n, std::int32_t first, std::int32_t last,
@@ -124,6 +139,61 @@ void divide_candidates_baseline(std::int32_t n, std::int32_t first, std::int32_t
     }
 }
 
+#elif defined(__aarch64__)
+
+// Two candidates to a vector, eight divisions in flight, as in the x86
+// baseline. Each operation keeps to the rules above:
+// - vdivq_f64 divides a finite n by candidates of 2 or more, below 2^31 +
+//   block_size: no division by zero, no invalid operation; the quotient
+//   lies between n / (n + block_size) and n / 2, neither overflowing nor
+//   tiny (so flushing denormals to zero, were it on, changes nothing);
+// - vrndq_f64 truncates toward zero whatever the rounding mode, and for a
+//   finite operand signals nothing, not even inexact;
+// - vceqq_f64 is a quiet compare: only a signalling NaN, which never
+//   arises here, would make it an invalid operation;
+// - vaddq_f64 steps whole numbers below 2^31 + 2 * block_size: exact.
+// NEON has no mask of the lanes' signs: each compare, all ones or all
+// zeros per lane, is ANDed with that lane's own bit of the block's mask,
+// and the two halves of the ORed marks are ORed at the end of the step.
+void divide_candidates_neon(std::int32_t n, std::int32_t first, std::int32_t last,
+                            std::int32_t& smallest, std::int32_t& largest, bool& found) {
+    constexpr int vectors = block_size / 2;
+    const float64x2_t dividend = vdupq_n_f64(n);
+    const float64x2_t step = vdupq_n_f64(block_size);
+    float64x2_t candidates[vectors];
+    uint64x2_t lane_bits[vectors];
+    for (int v = 0; v < vectors; ++v) {
+        double lane = static_cast<double>(first) + 2 * v;
+        candidates[v] = float64x2_t{lane, lane + 1};
+        lane_bits[v] = uint64x2_t{std::uint64_t{1} << (2 * v), std::uint64_t{2} << (2 * v)};
+    }
+    for (std::int64_t base = first; base <= last; base += block_size) {
+        uint64x2_t marks = vdupq_n_u64(0);
+#pragma GCC unroll 8
+        for (int v = 0; v < vectors; ++v) {
+            float64x2_t quotient = vdivq_f64(dividend, candidates[v]);
+            float64x2_t whole = vrndq_f64(quotient);
+            uint64x2_t exact = vceqq_f64(quotient, whole);
+            marks = vorrq_u64(marks, vandq_u64(exact, lane_bits[v]));
+            candidates[v] = vaddq_f64(candidates[v], step);
+        }
+        unsigned divides =
+            static_cast<unsigned>(vgetq_lane_u64(marks, 0) | vgetq_lane_u64(marks, 1));
+        divides &= lanes_up_to(last, base);
+        if (divides != 0) take_divisors(base, divides, smallest, largest, found);
+    }
+}
+
+#endif
+
+// The portable path's candidates below the switch point: one integer
+// remainder each.
+void take_remainders_one_by_one(std::int32_t n, std::int32_t first, std::int32_t last,
+                                std::int32_t& smallest, std::int32_t& largest, bool& found) {
+    for (std::int32_t candidate = first; candidate <= last; ++candidate)
+        if (n % candidate == 0) take_divisor(candidate, smallest, largest, found);
+}
+
 // ---- Runs of equal quotients ----
 
 // Steps a kernel takes between two looks at the OR of its lanes: a block
@@ -135,13 +205,46 @@ constexpr int steps_per_block = 64;
 // candidates.
 constexpr int vectors_per_step = 8;
 
-// 32-bit lanes, 8 to a vector with AVX2, 4 in the baseline.
+// 32-bit lanes, 8 to a vector with AVX2, 4 in the x86 baseline, with NEON
+// and in the portable path.
 template <int lanes>
 struct lane_vector {
     typedef std::uint32_t type __attribute__((vector_size(4 * lanes)));
 };
+#if defined(__x86_64__)
 using avx2_vector = lane_vector<8>::type;
 using baseline_vector = lane_vector<4>::type;
+#elif defined(__aarch64__)
+// NEON's own type, so that the fold below can take an across-vector
+// maximum; the lanes' arithmetic is the same modular subtraction and OR.
+using neon_vector = uint32x4_t;
+#endif
+using portable_vector = lane_vector<4>::type;
+
+// The constraint of an empty asm that keeps a vector in a vector register.
+#if defined(__x86_64__)
+#define IN_VECTOR_REGISTER "+x"
+#elif defined(__aarch64__)
+#define IN_VECTOR_REGISTER "+w"
+#else
+#define IN_VECTOR_REGISTER "+g"
+#endif
+
+// Whether some lane of `fold` has its sign bit set: the sign of the OR of
+// its lanes.
+template <typename vector>
+bool any_sign(const vector& fold) {
+    std::uint32_t any = 0;
+    for (int i = 0; i < static_cast<int>(sizeof(vector) / 4); ++i) any |= fold[i];
+    return (any >> 31) != 0;
+}
+
+#if defined(__aarch64__)
+// Read as unsigned, a lane has its sign bit set exactly when it is 2^31 or
+// more, and some lane is that exactly when the largest is: one
+// across-vector maximum instead of three ORs.
+bool any_sign(const neon_vector& fold) { return (vmaxvq_u32(fold) >> 31) != 0; }
+#endif
 
 // Eight vectors of lanes lowered by one step, each on its own.
 template <typename vector>
@@ -182,16 +285,16 @@ template <typename vector>
         // A tree, so that the fold carries one OR per step, not eight.
         fold |= ((v0 | v1) | (v2 | v3)) | ((v4 | v5) | (v6 | v7));
         lower_eight(by, v0, v1, v2, v3, v4, v5, v6, v7);
-        asm("" : "+x"(v0), "+x"(v1), "+x"(v2), "+x"(v3), "+x"(v4), "+x"(v5), "+x"(v6),
-            "+x"(v7), "+x"(fold));
+        asm("" : IN_VECTOR_REGISTER(v0), IN_VECTOR_REGISTER(v1), IN_VECTOR_REGISTER(v2),
+            IN_VECTOR_REGISTER(v3), IN_VECTOR_REGISTER(v4), IN_VECTOR_REGISTER(v5),
+            IN_VECTOR_REGISTER(v6), IN_VECTOR_REGISTER(v7), IN_VECTOR_REGISTER(fold));
     }
     store(v0, 0), store(v1, 1), store(v2, 2), store(v3, 3);
     store(v4, 4), store(v5, 5), store(v6, 6), store(v7, 7);
-    std::uint32_t any = 0;
-    for (int i = 0; i < per_vector; ++i) any |= fold[i];
-    return (any >> 31) != 0;
+    return any_sign(fold);
 }
 
+#if defined(__x86_64__)
 constexpr int avx2_lanes_per_step = vectors_per_step * 8;
 constexpr int baseline_lanes_per_step = vectors_per_step * 4;
 
@@ -200,9 +303,16 @@ bool lower_lanes_avx2(std::uint32_t* lanes, std::uint32_t step, int steps) {
     return lower_lanes<avx2_vector>(lanes, step, steps);
 }
 
+#elif defined(__aarch64__)
+constexpr int neon_lanes_per_step = vectors_per_step * 4;
+#endif
+constexpr int portable_lanes_per_step = vectors_per_step * 4;
+
+// The kernel of a path built for the processor's base instruction set.
+template <typename vector>
 __attribute__((noinline))
-bool lower_lanes_baseline(std::uint32_t* lanes, std::uint32_t step, int steps) {
-    return lower_lanes<baseline_vector>(lanes, step, steps);
+bool lower_lanes_in(std::uint32_t* lanes, std::uint32_t step, int steps) {
+    return lower_lanes<vector>(lanes, step, steps);
 }
 
 // The candidates from..to of one run, one by one; `remainder` is that of
@@ -239,21 +349,23 @@ using kernel_function = bool (*)(std::uint32_t*, std::uint32_t, int);
 // Lane k of a step (vector k / L, element k % L, with L lanes to a vector)
 // holds candidate c + k, and a step of 8 L lanes lowers every lane by
 // 8 L q. With 8 L q < 2^16 (q <= 511 with AVX2, 16 lanes to a vector; q <=
-// 1023 in the baseline, 8 to a vector) that step is not 0 modulo 2^16, so a
-// lane does not sit at a false 0 step after step: false alarms come about
-// once in 2^16 candidates, give or take. Above that limit, and on runs of
-// less than one step, the 32-bit lanes and the one-by-one tail stay.
+// 1023 with 8 to a vector: the x86 baseline, NEON and the portable path)
+// that step is not 0 modulo 2^16, so a lane does not sit at a false 0
+// step after step: false alarms come about once in 2^16 candidates, give
+// or take. Above that limit, and on runs of less than one step, the 32-bit
+// lanes and the one-by-one tail stay.
 //
 // A lane is tested for 0 by a running minimum. Four folds each keep the
 // minimum of two of the eight vectors over the steps of a block (two
 // minimums per fold and step, eight per step, beside the eight
 // subtractions); 0 being the least value, a fold element is 0 exactly when
-// one of its two lanes was 0 at some step of the block. AVX2 has an
-// unsigned 16-bit minimum. The baseline has only a signed one, so there a
-// lane holds its low half XOR 0x8000: the signed order of such values is
-// the unsigned order of the halves, and a low half of 0 shows as -32768,
-// the least signed value. Either way a lane holds its low half XOR `bias`,
-// and `bias` is what a zero remainder looks like.
+// one of its two lanes was 0 at some step of the block. AVX2, NEON and the
+// generic vectors have an unsigned 16-bit minimum. The x86 baseline has
+// only a signed one, so there a lane holds its low half XOR 0x8000: the
+// signed order of such values is the unsigned order of the halves, and a
+// low half of 0 shows as -32768, the least signed value. Either way a lane
+// holds its low half XOR `bias`, and `bias` is what a zero remainder looks
+// like.
 
 // Steps between two looks at the folds: about one block in 16 then holds a
 // false alarm, whose lanes cost 2 x 32 candidates one by one.
@@ -262,17 +374,25 @@ constexpr int narrow_steps_per_block = 32;
 using narrow_function = void (*)(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
                                  std::int32_t&, std::int32_t&, bool&);
 
-// 16-bit lanes, 16 to a vector with AVX2, 8 in the baseline. The lanes
-// themselves are unsigned, their arithmetic modulo 2^16; `order` is the
-// type the minimum compares them as.
+// 16-bit lanes, 16 to a vector with AVX2, 8 in the x86 baseline, with NEON
+// and in the portable path. The lanes themselves are unsigned, their
+// arithmetic modulo 2^16; `order` is the type the minimum compares them
+// as.
 template <typename element, int lanes>
 struct narrow_vector {
     typedef element type __attribute__((vector_size(2 * lanes)));
 };
+#if defined(__x86_64__)
 using avx2_narrow_lanes = narrow_vector<std::uint16_t, 16>::type;
 using avx2_narrow_order = avx2_narrow_lanes;
 using baseline_narrow_lanes = narrow_vector<std::uint16_t, 8>::type;
 using baseline_narrow_order = narrow_vector<std::int16_t, 8>::type;
+#elif defined(__aarch64__)
+using neon_narrow_lanes = uint16x8_t;
+using neon_narrow_order = neon_narrow_lanes;
+#endif
+using portable_narrow_lanes = narrow_vector<std::uint16_t, 8>::type;
+using portable_narrow_order = portable_narrow_lanes;
 
 // The candidates of flagged blocks or lanes tried again one by one since
 // the process started (candidates_tried_again).
@@ -326,8 +446,10 @@ template <typename lanes_vector, typename order_vector, std::uint16_t bias>
             fold_in(f2, v4, v5);
             fold_in(f3, v6, v7);
             lower_eight(by, v0, v1, v2, v3, v4, v5, v6, v7);
-            asm("" : "+x"(v0), "+x"(v1), "+x"(v2), "+x"(v3), "+x"(v4), "+x"(v5), "+x"(v6),
-                "+x"(v7), "+x"(f0), "+x"(f1), "+x"(f2), "+x"(f3));
+            asm("" : IN_VECTOR_REGISTER(v0), IN_VECTOR_REGISTER(v1), IN_VECTOR_REGISTER(v2),
+                IN_VECTOR_REGISTER(v3), IN_VECTOR_REGISTER(v4), IN_VECTOR_REGISTER(v5),
+                IN_VECTOR_REGISTER(v6), IN_VECTOR_REGISTER(v7), IN_VECTOR_REGISTER(f0),
+                IN_VECTOR_REGISTER(f1), IN_VECTOR_REGISTER(f2), IN_VECTOR_REGISTER(f3));
         }
         // Some lane of the block was at 0 when the least of the folds shows
         // `bias` somewhere.
@@ -369,6 +491,7 @@ template <typename lanes_vector, typename order_vector, std::uint16_t bias>
     }
 }
 
+#if defined(__x86_64__)
 constexpr int avx2_narrow_per_step = vectors_per_step * 16;
 constexpr int baseline_narrow_per_step = vectors_per_step * 8;
 
@@ -380,12 +503,19 @@ void sweep_narrow_lanes_avx2(std::uint32_t candidate, std::uint32_t remainder,
         candidate, remainder, quotient, whole_steps, smallest, largest, found);
 }
 
+#elif defined(__aarch64__)
+constexpr int neon_narrow_per_step = vectors_per_step * 8;
+#endif
+constexpr int portable_narrow_per_step = vectors_per_step * 8;
+
+// The kernel of a path built for the processor's base instruction set.
+template <typename lanes_vector, typename order_vector, std::uint16_t bias>
 __attribute__((noinline))
-void sweep_narrow_lanes_baseline(std::uint32_t candidate, std::uint32_t remainder,
-                                 std::uint32_t quotient, std::uint32_t whole_steps,
-                                 std::int32_t& smallest, std::int32_t& largest, bool& found) {
-    sweep_narrow_lanes<baseline_narrow_lanes, baseline_narrow_order, 0x8000>(
-        candidate, remainder, quotient, whole_steps, smallest, largest, found);
+void sweep_narrow_lanes_in(std::uint32_t candidate, std::uint32_t remainder,
+                           std::uint32_t quotient, std::uint32_t whole_steps,
+                           std::int32_t& smallest, std::int32_t& largest, bool& found) {
+    sweep_narrow_lanes<lanes_vector, order_vector, bias>(candidate, remainder, quotient,
+                                                         whole_steps, smallest, largest, found);
 }
 
 // The kernels of one path: the 32-bit lanes, and the 16-bit lanes for the
@@ -447,10 +577,37 @@ void scan_runs(run_kernels<lanes_per_step, kernel, narrow_per_step, narrow_kerne
     }
 }
 
+#if defined(__x86_64__)
 using avx2_runs = run_kernels<avx2_lanes_per_step, lower_lanes_avx2, avx2_narrow_per_step,
                               sweep_narrow_lanes_avx2, 511>;
-using baseline_runs = run_kernels<baseline_lanes_per_step, lower_lanes_baseline,
-                                  baseline_narrow_per_step, sweep_narrow_lanes_baseline, 1023>;
+using baseline_runs =
+    run_kernels<baseline_lanes_per_step, lower_lanes_in<baseline_vector>,
+                baseline_narrow_per_step,
+                sweep_narrow_lanes_in<baseline_narrow_lanes, baseline_narrow_order, 0x8000>, 1023>;
+#elif defined(__aarch64__)
+using neon_runs =
+    run_kernels<neon_lanes_per_step, lower_lanes_in<neon_vector>, neon_narrow_per_step,
+                sweep_narrow_lanes_in<neon_narrow_lanes, neon_narrow_order, 0>, 1023>;
+#endif
+using portable_runs =
+    run_kernels<portable_lanes_per_step, lower_lanes_in<portable_vector>,
+                portable_narrow_per_step,
+                sweep_narrow_lanes_in<portable_narrow_lanes, portable_narrow_order, 0>, 1023>;
+
+using division_function = void (*)(std::int32_t, std::int32_t, std::int32_t, std::int32_t&,
+                                   std::int32_t&, bool&);
+
+// One path: its division below the switch point, its runs from there on.
+template <typename runs>
+void scan_candidates_by(division_function divide, runs kernels, std::int32_t n,
+                        std::int32_t first, std::int32_t last, std::int32_t& smallest,
+                        std::int32_t& largest, bool& found, bool narrow) {
+    std::int32_t runs_from = std::max(first, run_switch_point(n));
+    if (first < runs_from)
+        divide(n, first, std::min(last, runs_from - 1), smallest, largest, found);
+    if (runs_from <= last)
+        scan_runs(kernels, n, runs_from, last, narrow, smallest, largest, found);
+}
 
 std::int32_t square_root(std::int64_t x) {
     std::int64_t root = 0;
@@ -465,8 +622,9 @@ std::uint64_t candidates_tried_again() { return tried_again; }
 
 // A run at candidate I is about I^2 / n candidates long: from 8 times the
 // square root on, runs fill at least one AVX2 step (64 lanes) and two
-// baseline steps, and the lanes take over. Below it most candidates would
-// go one by one in the tails, where the vector division is faster. Both
+// steps of 32 lanes (the x86 baseline, NEON), and the lanes take over.
+// Below it most candidates would go one by one in the tails, where the
+// vector division is faster. Both
 // parts of the scan cost under a millisecond for any switch from 4 to 16
 // times the root; the subtractions at the far end take the rest.
 std::int32_t run_switch_point(std::int32_t n) {
@@ -474,25 +632,20 @@ std::int32_t run_switch_point(std::int32_t n) {
     return std::max(2, 8 * square_root(n));
 }
 
+#if defined(__x86_64__)
+
 void scan_candidates_avx2(std::int32_t n, std::int32_t first, std::int32_t last,
                           std::int32_t& smallest, std::int32_t& largest, bool& found,
                           bool narrow) {
-    std::int32_t runs_from = std::max(first, run_switch_point(n));
-    if (first < runs_from)
-        divide_candidates_avx2(n, first, std::min(last, runs_from - 1), smallest, largest, found);
-    if (runs_from <= last)
-        scan_runs(avx2_runs{}, n, runs_from, last, narrow, smallest, largest, found);
+    scan_candidates_by(divide_candidates_avx2, avx2_runs{}, n, first, last, smallest, largest,
+                       found, narrow);
 }
 
 void scan_candidates_baseline(std::int32_t n, std::int32_t first, std::int32_t last,
                               std::int32_t& smallest, std::int32_t& largest, bool& found,
                               bool narrow) {
-    std::int32_t runs_from = std::max(first, run_switch_point(n));
-    if (first < runs_from)
-        divide_candidates_baseline(n, first, std::min(last, runs_from - 1), smallest, largest,
-                                   found);
-    if (runs_from <= last)
-        scan_runs(baseline_runs{}, n, runs_from, last, narrow, smallest, largest, found);
+    scan_candidates_by(divide_candidates_baseline, baseline_runs{}, n, first, last, smallest,
+                       largest, found, narrow);
 }
 
 bool avx2_usable() {
@@ -511,13 +664,38 @@ bool avx2_usable() {
 #endif
 }
 
+#elif defined(__aarch64__)
+
+void scan_candidates_neon(std::int32_t n, std::int32_t first, std::int32_t last,
+                          std::int32_t& smallest, std::int32_t& largest, bool& found,
+                          bool narrow) {
+    scan_candidates_by(divide_candidates_neon, neon_runs{}, n, first, last, smallest, largest,
+                       found, narrow);
+}
+
+#endif
+
+void scan_candidates_portable(std::int32_t n, std::int32_t first, std::int32_t last,
+                              std::int32_t& smallest, std::int32_t& largest, bool& found,
+                              bool narrow) {
+    scan_candidates_by(take_remainders_one_by_one, portable_runs{}, n, first, last, smallest,
+                       largest, found, narrow);
+}
+
 void scan_divisors(std::int32_t n, std::int32_t& candidate, std::int32_t& smallest,
                    std::int32_t& largest, bool& found) {
     candidate = 2;
     if (n < 3) return;
+#if defined(__x86_64__)
     if (avx2_usable())
         scan_candidates_avx2(n, 2, n - 1, smallest, largest, found);
     else
         scan_candidates_baseline(n, 2, n - 1, smallest, largest, found);
+#elif defined(__aarch64__)
+    // Every 64-bit ARM processor has NEON: nothing to ask.
+    scan_candidates_neon(n, 2, n - 1, smallest, largest, found);
+#else
+    scan_candidates_portable(n, 2, n - 1, smallest, largest, found);
+#endif
     candidate = n;
 }

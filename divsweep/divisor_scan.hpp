@@ -11,13 +11,16 @@
 void scan_divisors(std::int32_t n, std::int32_t& candidate, std::int32_t& smallest,
                    std::int32_t& largest, bool& found);
 
-// The two ways of trying the candidates first..last (2 <= first, last < n),
-// by the same rule; scan_divisors takes the faster one the processor has.
-// Each candidate below run_switch_point(n) is tried by a vector division;
+// The ways of trying the candidates first..last (2 <= first, last < n), by
+// the same rule, the processor's own and a portable one; scan_divisors
+// takes the fastest the processor has. Each candidate below
+// run_switch_point(n) is tried by a vector division (one by one in the
+// portable path);
 // from there on, the candidates go by runs of equal quotients n / I, where
 // each remainder is one subtraction in a vector lane: 16-bit lanes where the
 // quotient is small enough, 32-bit lanes elsewhere, and only 32-bit lanes
 // when `narrow` is false (the tests try both).
+#if defined(__x86_64__)
 // AVX2: 128 candidates per step in 16-bit lanes for quotients up to 511,
 // 64 per step in 32-bit lanes.
 void scan_candidates_avx2(std::int32_t n, std::int32_t first, std::int32_t last,
@@ -26,6 +29,21 @@ void scan_candidates_avx2(std::int32_t n, std::int32_t first, std::int32_t last,
 // Every x86-64 processor: 64 candidates per step in 16-bit lanes for
 // quotients up to 1023, 32 per step in 32-bit lanes.
 void scan_candidates_baseline(std::int32_t n, std::int32_t first, std::int32_t last,
+                              std::int32_t& smallest, std::int32_t& largest, bool& found,
+                              bool narrow = true);
+bool avx2_usable();
+#elif defined(__aarch64__)
+// Every 64-bit ARM processor (NEON): 64 candidates per step in 16-bit lanes
+// for quotients up to 1023, 32 per step in 32-bit lanes.
+void scan_candidates_neon(std::int32_t n, std::int32_t first, std::int32_t last,
+                          std::int32_t& smallest, std::int32_t& largest, bool& found,
+                          bool narrow = true);
+#endif
+// Any processor: integer remainders one by one below the switch point, the
+// runs in the compiler's generic vectors, as many lanes as the x86
+// baseline. What scan_divisors takes where the processor has no path of
+// its own.
+void scan_candidates_portable(std::int32_t n, std::int32_t first, std::int32_t last,
                               std::int32_t& smallest, std::int32_t& largest, bool& found,
                               bool narrow = true);
 
@@ -37,5 +55,3 @@ std::uint64_t candidates_tried_again();
 // The first candidate of n tried by runs (2 or more, past n - 1 when n is
 // small): a few times the square root of n.
 std::int32_t run_switch_point(std::int32_t n);
-
-bool avx2_usable();

@@ -1,9 +1,12 @@
-// The scan against the plain remainder loop it stands for, on both paths,
-// under the floating-point control every program runs with, so that a lane
-// that divided by zero or made an invalid operation would trap.
+// The scan against the plain remainder loop it stands for, on every path
+// of the processor, under the floating-point control every program runs
+// with, so that a lane that divided by zero, overflowed or made an invalid
+// operation would trap; where the processor has no traps, the flags of
+// those faults must still be clear after each scan.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <csignal>
 #include <cstdint>
 #include <random>
@@ -58,25 +61,52 @@ using path_function = void (*)(std::int32_t, std::int32_t, std::int32_t, std::in
                                std::int32_t&, bool&, bool);
 
 // Each path as the program takes it, 16-bit lanes where they fit, and with
-// 32-bit lanes only, so that both kernels meet every case.
+// 32-bit lanes only, so that both kernels meet every case. `narrow_limit`
+// is the largest quotient the path's 16-bit lanes take.
 struct scan_path {
     const char* name;
     path_function scan;
     bool (*usable)();
     bool narrow;
+    std::int32_t narrow_limit;
 };
 
+bool always() { return true; }
+
 const scan_path paths[] = {
-    {"avx2", scan_candidates_avx2, avx2_usable, true},
-    {"avx2_32_bit_lanes", scan_candidates_avx2, avx2_usable, false},
-    {"baseline", scan_candidates_baseline, [] { return true; }, true},
-    {"baseline_32_bit_lanes", scan_candidates_baseline, [] { return true; }, false},
+#if defined(__x86_64__)
+    {"avx2", scan_candidates_avx2, avx2_usable, true, 511},
+    {"avx2_32_bit_lanes", scan_candidates_avx2, avx2_usable, false, 511},
+    {"baseline", scan_candidates_baseline, always, true, 1023},
+    {"baseline_32_bit_lanes", scan_candidates_baseline, always, false, 1023},
+#elif defined(__aarch64__)
+    {"neon", scan_candidates_neon, always, true, 1023},
+    {"neon_32_bit_lanes", scan_candidates_neon, always, false, 1023},
+#endif
+    {"portable", scan_candidates_portable, always, true, 1023},
+    {"portable_32_bit_lanes", scan_candidates_portable, always, false, 1023},
 };
+
+// The faults that must never arise in a scan.
+constexpr int faults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
 void PrintTo(const scan_path& path, std::ostream* out) { *out << path.name; }
 
-TEST(floating_point_control, traps_a_division_by_zero) {
+// Where the processor takes the trap enables, a fault kills; where it does
+// not (most 64-bit ARM cores, and the emulator), its flag stays raised for
+// the test after each scan to see.
+TEST(floating_point_control, traps_or_flags_a_division_by_zero) {
     trapping_floating_point control;
+#if !defined(__x86_64__)
+    if ((fegetexcept() & FE_DIVBYZERO) == 0) {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        volatile double zero = 0.0;
+        volatile double quotient = 1.0 / zero;
+        (void)quotient;
+        EXPECT_EQ(std::fetestexcept(faults), FE_DIVBYZERO);
+        return;
+    }
+#endif
     EXPECT_EXIT(
         {
             volatile double zero = 0.0;
@@ -95,7 +125,10 @@ public:
 
     divisors scan(std::int32_t n, std::int32_t first, std::int32_t last, divisors d = {}) {
         trapping_floating_point control;
+        std::feclearexcept(FE_ALL_EXCEPT);
         GetParam().scan(n, first, last, d.smallest, d.largest, d.found, GetParam().narrow);
+        EXPECT_EQ(std::fetestexcept(faults), 0)
+            << "n = " << n << ", candidates " << first << " to " << last;
         return d;
     }
 };
@@ -207,12 +240,13 @@ TEST_P(divisor_scan, windows_of_random_n_up_to_2_to_the_31) {
 }
 
 // Where the 16-bit lanes take a run and where they give it back: quotients
-// 511 and 512 (the last and first beyond the AVX2 limit), 1023 and 1024
-// (the same for the baseline), in windows ending at the divisor c = n / q.
+// 511 and 512 (the last and first beyond the limit of 128 lanes a step,
+// AVX2), 1023 and 1024 (the same for 64 lanes a step: the x86 baseline,
+// NEON, the portable path), in windows ending at the divisor c = n / q.
 // A divisor always ends its run (n - q*I is 0 only at I = n / q), so in a
 // window of exactly 128 candidates it lies in the last lane of the AVX2
 // step; with 127 all go one by one; with 129 it is the first candidate
-// after a whole step. The same for the baseline's 64, 63 and 65. Longer
+// after a whole step. The same for the 64, 63 and 65 of the others. Longer
 // windows end in the last step of one block of 32 steps, or of a second
 // block one step long.
 TEST_P(divisor_scan, where_16_bit_lanes_begin_and_end) {
@@ -239,8 +273,7 @@ TEST_P(divisor_scan, where_16_bit_lanes_begin_and_end) {
 // vanished modulo 2^16 (q one past the limit) would leave the lane at 0 and
 // raise the alarm block after block.
 TEST_P(divisor_scan, false_alarms_only_where_16_bit_lanes_fit) {
-    const bool avx2 = GetParam().scan == scan_candidates_avx2;
-    const std::int32_t limit = avx2 ? 511 : 1023;
+    const std::int32_t limit = GetParam().narrow_limit;
     for (std::int32_t q : {limit, limit + 1}) {
         const std::int32_t alarm = 8 << 16;
         std::int32_t first = (2147483647 - alarm) / q - 1000;
@@ -303,9 +336,11 @@ TEST(scan_divisors, as_the_loop) {
     };
     for (const a_case& c : cases) {
         trapping_floating_point control;
+        std::feclearexcept(FE_ALL_EXCEPT);
         std::int32_t candidate = 0;
         divisors d{0, 77, false};
         scan_divisors(c.n, candidate, d.smallest, d.largest, d.found);
+        EXPECT_EQ(std::fetestexcept(faults), 0) << "n = " << c.n;
         EXPECT_EQ(d, c.after) << "n = " << c.n;
         EXPECT_EQ(candidate, c.candidate_after) << "n = " << c.n;
     }
