@@ -180,7 +180,7 @@ std::vector<std::string> launch_words(const std::string& path) {
 }
 
 // In the child, just before it becomes the program.
-[[noreturn]] void exec_program(const std::string& path) {
+[[noreturn]] void exec_program(const std::string& path, bool empty_environment = false) {
     if (const char* windows = windows_build()) {
         setenv("WINEPREFIX", (std::string(windows) + "/wine-prefix").c_str(), 0);
         setenv("WINEDEBUG", "-all", 0);
@@ -189,7 +189,8 @@ std::vector<std::string> launch_words(const std::string& path) {
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    execv(argv[0], argv.data());
+    char* no_variables[] = {nullptr};
+    execve(argv[0], argv.data(), empty_environment ? no_variables : environ);
     _exit(127);
 }
 
@@ -252,7 +253,7 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
         place(child_in, 0);
         place(child_out, 1);
         place(child_err, 2);
-        exec_program(path);
+        exec_program(path, options.empty_environment);
     }
     for (int fd : {child_in, child_out, child_err})
         if (fd >= 0) close(fd);
