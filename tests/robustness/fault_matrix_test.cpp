@@ -108,57 +108,87 @@ const surrounding surroundings[] = {
      {.error = output_kind::full_nonblocking_pipe}, ending::report},
     {"a trap report on a non-blocking pipe whose reader pauses", given::trap_dialogue,
      {.error = output_kind::full_nonblocking_pipe}, ending::report},
-    // A report needs more stack than the dialogue ever does.
-    {"a failed check with a stack of 16 KB", given::bad_entry, {.limit = {RLIMIT_STACK, 16 * 1024}},
-     ending::report},
-    {"a trap with a stack of 16 KB", given::trap_dialogue, {.limit = {RLIMIT_STACK, 16 * 1024}},
-     ending::report},
+    // A report needs more stack than the dialogue ever does. The limit
+    // counts from the top of the stack, where the kernel has laid the
+    // environment and a random gap of up to 8 KB, and the dynamic loader
+    // needs 5.7 KB before the program runs: with no environment, 16 KB
+    // always leaves room for the program to start.
+    {"a failed check with a stack of 16 KB", given::bad_entry,
+     {.limit = {RLIMIT_STACK, 16 * 1024}, .empty_environment = true}, ending::report},
+    {"a trap with a stack of 16 KB", given::trap_dialogue,
+     {.limit = {RLIMIT_STACK, 16 * 1024}, .empty_environment = true}, ending::report},
 };
+
+// Whether the surrounding applies to the program in this build.
+bool applies(const surrounding& s, const program_under_test& program) {
+    if (s.input == given::trap_dialogue && program.trap_dialogue.empty()) return false;
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's own frames and start-up need more than such
+    // a stack holds.
+    if (s.options.limit.resource == RLIMIT_STACK) return false;
+#endif
+    return true;
+}
+
+// Runs the program in the surrounding and checks the way it ends.
+void expect_ending(const program_under_test& program, const surrounding& s) {
+    std::string input = s.input == given::dialogue        ? program.dialogue
+                        : s.input == given::bad_entry     ? bad_entry
+                        : s.input == given::trap_dialogue ? program.trap_dialogue
+                                                          : "";
+    run_result run = run_program(program.path, input, s.options);
+    ASSERT_FALSE(run.timed_out);
+    switch (s.expected) {
+    case ending::normal_end:
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.err, "");
+        if (!program.dialogue_output.empty()) {
+            EXPECT_EQ(run.out, program.dialogue_output);
+        }
+        break;
+    case ending::report: {
+        EXPECT_EQ(run.signal, 0);
+        bool trap = s.input == given::trap_dialogue;
+        if (program.exception_style) {
+            EXPECT_EQ(run.exit_status, 217);
+            EXPECT_TRUE(matches_report(
+                run.err, exception_report(trap ? "EOverflow: Floating point overflow"
+                                               : "EInOutError: Invalid input",
+                                          program.source_file)));
+        } else {
+            EXPECT_EQ(run.exit_status, 106);
+            EXPECT_TRUE(matches_report(run.err, plain_report(106, program.source_file)));
+        }
+        break;
+    }
+    case ending::killed_by_the_signal:
+        EXPECT_EQ(run.signal, s.options.signal);
+        EXPECT_EQ(run.err, "");
+        break;
+    }
+}
 
 TEST_P(fault_matrix, hostile_surroundings_change_no_ending) {
     const program_under_test& program = GetParam();
     for (const surrounding& s : surroundings) {
         SCOPED_TRACE(s.what);
-        if (s.input == given::trap_dialogue && program.trap_dialogue.empty()) continue;
-#if defined(__SANITIZE_ADDRESS__)
-        // The address sanitizer's own frames and start-up need more than
-        // such a stack holds: under load the dialogue itself overflows it.
-        if (s.options.limit.resource == RLIMIT_STACK) continue;
-#endif
-        std::string input = s.input == given::dialogue        ? program.dialogue
-                            : s.input == given::bad_entry     ? bad_entry
-                            : s.input == given::trap_dialogue ? program.trap_dialogue
-                                                              : "";
-        run_result run = run_program(program.path, input, s.options);
-        ASSERT_FALSE(run.timed_out);
-        switch (s.expected) {
-        case ending::normal_end:
-            EXPECT_EQ(run.signal, 0);
-            EXPECT_EQ(run.exit_status, 0);
-            EXPECT_EQ(run.err, "");
-            if (!program.dialogue_output.empty()) {
-                EXPECT_EQ(run.out, program.dialogue_output);
-            }
-            break;
-        case ending::report: {
-            EXPECT_EQ(run.signal, 0);
-            bool trap = s.input == given::trap_dialogue;
-            if (program.exception_style) {
-                EXPECT_EQ(run.exit_status, 217);
-                EXPECT_TRUE(matches_report(
-                    run.err, exception_report(trap ? "EOverflow: Floating point overflow"
-                                                   : "EInOutError: Invalid input",
-                                              program.source_file)));
-            } else {
-                EXPECT_EQ(run.exit_status, 106);
-                EXPECT_TRUE(matches_report(run.err, plain_report(106, program.source_file)));
-            }
-            break;
-        }
-        case ending::killed_by_the_signal:
-            EXPECT_EQ(run.signal, s.options.signal);
-            EXPECT_EQ(run.err, "");
-            break;
+        if (applies(s, program)) expect_ending(program, s);
+    }
+}
+
+// Where the program's stack starts, and so how much of a small limit is
+// left to it, changes with every start: the rows with a small stack hold
+// at every start, not only at most. (With the test's environment passed
+// on, about one start in 30 died in the dynamic loader.)
+TEST_P(fault_matrix, a_small_stack_holds_at_every_start) {
+    const program_under_test& program = GetParam();
+    for (const surrounding& s : surroundings) {
+        if (s.options.limit.resource != RLIMIT_STACK || !applies(s, program)) continue;
+        SCOPED_TRACE(s.what);
+        for (int start = 0; start < 30 && !HasFailure(); ++start) {
+            SCOPED_TRACE(start);
+            expect_ending(program, s);
         }
     }
 }

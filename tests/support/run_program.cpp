@@ -169,7 +169,7 @@ const char* windows_build() {
 }
 
 // In the child, just before it becomes the program.
-[[noreturn]] void exec_program(std::vector<std::string> words) {
+[[noreturn]] void exec_program(std::vector<std::string> words, bool empty_environment = false) {
     if (const char* windows = windows_build()) {
         setenv("WINEPREFIX", (std::string(windows) + "/wine-prefix").c_str(), 0);
         setenv("WINEDEBUG", "-all", 0);
@@ -177,7 +177,8 @@ const char* windows_build() {
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    execv(argv[0], argv.data());
+    char* no_variables[] = {nullptr};
+    execve(argv[0], argv.data(), empty_environment ? no_variables : environ);
     _exit(127);
 }
 
@@ -249,7 +250,7 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
         place(child_in, 0);
         place(child_out, 1);
         place(child_err, 2);
-        exec_program(program_command(path));
+        exec_program(program_command(path), options.empty_environment);
     }
     for (int fd : {child_in, child_out, child_err})
         if (fd >= 0) close(fd);

@@ -48,6 +48,12 @@ struct run_options {
     int blocked_signal = 0;  // blocked in the signal mask the program inherits
     int signal = 0;          // sent to the program, by another process, at `signal_when`
     signal_moment signal_when = signal_moment::waiting_for_input;
+    // The program starts with no environment variables at all. The kernel
+    // lays the environment's strings at the top of the stack and below them
+    // a random gap of up to 8 KB, and the dynamic loader goes about 5.7 KB
+    // deeper before the program's first instruction: under a small stack
+    // limit the environment of the test run decides whether it starts.
+    bool empty_environment = false;
 };
 
 struct run_result {
