@@ -5,7 +5,7 @@
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   add_custom_target(bench_divsweep
     COMMAND ${CMAKE_COMMAND} -E echo
-      "bench_divsweep: not run: this build runs its programs under an emulator, whose times mean nothing for the processor; build and run the benchmark natively on it"
+      "bench_divsweep: not run: this build runs its programs under an emulator, whose times say nothing of the processor (the scan of 2147483647 takes about 3.3 s there, 0.07 s on an x86-64 core); run it in a native build on the processor itself"
     VERBATIM)
   return()
 endif()

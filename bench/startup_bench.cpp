@@ -29,6 +29,15 @@ int main() {
         {"divsweep", DIVSWEEP_PATH, "12\n\n"},
         {"pairdown", PAIRDOWN_PATH, "12\n18\n\n"},
     };
+    // The programs and /bin/true run in one stated environment, whatever
+    // the shell or the CI machine has: a user in the locale C.UTF-8, which
+    // every Debian system has. quadrel reads its decimal separator from
+    // that locale, as it would for a real user; the locale C would hide
+    // the cost of loading it.
+    unsetenv("LC_ALL");
+    unsetenv("LC_NUMERIC");
+    setenv("LANG", "C.UTF-8", 1);
+    std::printf("environment: LANG=C.UTF-8, no LC_ALL, no LC_NUMERIC\n");
     bool ok = true;
     for (const auto& program : programs) {
         comparison result =
@@ -40,7 +49,7 @@ int main() {
     }
     // What quadrel's read of the decimal separator costs: the same start
     // where the user's locale is C, which the C library needs to load
-    // nothing for. Shown only; the verdict is that of the locale as given.
+    // nothing for. Shown only; the verdict is that of C.UTF-8.
     setenv("LC_ALL", "C", 1);
     comparison in_c = compare_runs(programs[0].path, "/bin/true", programs[0].input, 2000,
                                    statistic::median);

@@ -3,7 +3,8 @@
 # of the same sources makes them, in the folder native_dir, and an
 # environment variable points their launcher (tests/support) at the cross
 # build's programs. Sets native_dir and end_to_end_tests, the tests' paths
-# in that folder.
+# in that folder; the side build also makes the further tests named as the
+# macro's arguments, by the same kind of path.
 include(ExternalProject)
 
 macro(add_native_side_build)
@@ -18,7 +19,7 @@ macro(add_native_side_build)
     tests/robustness/robustness_tests)
   set(native_targets)
   set(native_binaries)
-  foreach(test ${end_to_end_tests})
+  foreach(test ${end_to_end_tests} ${ARGN})
     get_filename_component(name ${test} NAME)
     list(APPEND native_targets --target ${name})
     list(APPEND native_binaries ${native_dir}/${test})

@@ -37,6 +37,14 @@ struct location {
     int line = 0;
 };
 
+// The `length` bytes of `name` from `at`, fewer at its end. Unlike
+// substr it has no throwing path: nothing links the C++ exception
+// machinery, whose set-up would run at every start.
+std::string_view piece(std::string_view name, std::size_t at, std::size_t length) {
+    std::size_t left = at < name.size() ? name.size() - at : 0;
+    return {name.data() + (name.size() - left), length < left ? length : left};
+}
+
 // "ns::thing<int>(char const*)" names the routine "thing<int>".
 void take_plain_part(std::string_view name, frame_text& into) {
     int depth = 0;
@@ -56,13 +64,13 @@ void take_plain_part(std::string_view name, frame_text& into) {
     // An ABI tag, as on a routine that returns a string, is no part of the
     // name: "format_four_decimals[abi:cxx11](double)".
     for (std::size_t at = start; at < end; ++at) {
-        if (name.substr(at, 5) == "[abi:") {
+        if (piece(name, at, 5) == "[abi:") {
             std::size_t close = name.find(']', at);
             if (close == std::string_view::npos || close >= end) break;
             at = close;
             continue;
         }
-        into.append(name.substr(at, 1));
+        into.append(piece(name, at, 1));
     }
 }
 
@@ -79,7 +87,7 @@ bool plain_part_of_linkage_name(std::string_view name, frame_text& into) {
         while (at < name.size() && name[at] >= '0' && name[at] <= '9')
             length = length * 10 + static_cast<std::size_t>(name[at++] - '0');
         if (length == 0 || length > name.size() - at) return false;
-        last = name.substr(at, length);
+        last = piece(name, at, length);
         at += length;
         // ABI tags belong to the name before them.
         while (at < name.size() && name[at] == 'B') {

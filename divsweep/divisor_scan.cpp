@@ -150,7 +150,8 @@ void divide_candidates_baseline(std::int32_t n, std::int32_t first, std::int32_t
 // - vrndq_f64 truncates toward zero whatever the rounding mode, and for a
 //   finite operand signals nothing, not even inexact;
 // - vceqq_f64 is a quiet compare: only a signalling NaN, which never
-//   arises here, would make it an invalid operation.
+//   arises here, would make it an invalid operation;
+// - vaddq_f64 steps whole numbers below 2^31 + 2 * block_size: exact.
 // NEON has no mask of the lanes' signs: each compare, all ones or all
 // zeros per lane, is ANDed with that lane's own bit of the block's mask,
 // and the two halves of the ORed marks are ORed at the end of the step.
@@ -214,6 +215,8 @@ struct lane_vector {
 using avx2_vector = lane_vector<8>::type;
 using baseline_vector = lane_vector<4>::type;
 #elif defined(__aarch64__)
+// NEON's own type, so that the fold below can take an across-vector
+// maximum; the lanes' arithmetic is the same modular subtraction and OR.
 using neon_vector = uint32x4_t;
 #endif
 using portable_vector = lane_vector<4>::type;
@@ -237,7 +240,8 @@ bool any_sign(const vector& fold) {
 }
 
 #if defined(__aarch64__)
-// The largest lane is 2^31 or more exactly when some lane is: one
+// Read as unsigned, a lane has its sign bit set exactly when it is 2^31 or
+// more, and some lane is that exactly when the largest is: one
 // across-vector maximum instead of three ORs.
 bool any_sign(const neon_vector& fold) { return (vmaxvq_u32(fold) >> 31) != 0; }
 #endif
@@ -345,21 +349,23 @@ using kernel_function = bool (*)(std::uint32_t*, std::uint32_t, int);
 // Lane k of a step (vector k / L, element k % L, with L lanes to a vector)
 // holds candidate c + k, and a step of 8 L lanes lowers every lane by
 // 8 L q. With 8 L q < 2^16 (q <= 511 with AVX2, 16 lanes to a vector; q <=
-// 1023 in the baseline, 8 to a vector) that step is not 0 modulo 2^16, so a
-// lane does not sit at a false 0 step after step: false alarms come about
-// once in 2^16 candidates, give or take. Above that limit, and on runs of
-// less than one step, the 32-bit lanes and the one-by-one tail stay.
+// 1023 with 8 to a vector: the x86 baseline, NEON and the portable path)
+// that step is not 0 modulo 2^16, so a lane does not sit at a false 0
+// step after step: false alarms come about once in 2^16 candidates, give
+// or take. Above that limit, and on runs of less than one step, the 32-bit
+// lanes and the one-by-one tail stay.
 //
 // A lane is tested for 0 by a running minimum. Four folds each keep the
 // minimum of two of the eight vectors over the steps of a block (two
 // minimums per fold and step, eight per step, beside the eight
 // subtractions); 0 being the least value, a fold element is 0 exactly when
-// one of its two lanes was 0 at some step of the block. AVX2 has an
-// unsigned 16-bit minimum. The baseline has only a signed one, so there a
-// lane holds its low half XOR 0x8000: the signed order of such values is
-// the unsigned order of the halves, and a low half of 0 shows as -32768,
-// the least signed value. Either way a lane holds its low half XOR `bias`,
-// and `bias` is what a zero remainder looks like.
+// one of its two lanes was 0 at some step of the block. AVX2, NEON and the
+// generic vectors have an unsigned 16-bit minimum. The x86 baseline has
+// only a signed one, so there a lane holds its low half XOR 0x8000: the
+// signed order of such values is the unsigned order of the halves, and a
+// low half of 0 shows as -32768, the least signed value. Either way a lane
+// holds its low half XOR `bias`, and `bias` is what a zero remainder looks
+// like.
 
 // Steps between two looks at the folds: about one block in 16 then holds a
 // false alarm, whose lanes cost 2 x 32 candidates one by one.
@@ -371,9 +377,7 @@ using narrow_function = void (*)(std::uint32_t, std::uint32_t, std::uint32_t, st
 // 16-bit lanes, 16 to a vector with AVX2, 8 in the x86 baseline, with NEON
 // and in the portable path. The lanes themselves are unsigned, their
 // arithmetic modulo 2^16; `order` is the type the minimum compares them
-// as. NEON has an unsigned 16-bit minimum, as AVX2 has; so has the
-// compiler's generic vector (the plain lanes' order, whatever the
-// processor makes of it).
+// as.
 template <typename element, int lanes>
 struct narrow_vector {
     typedef element type __attribute__((vector_size(2 * lanes)));

@@ -170,9 +170,22 @@ const char* environment_folder(const char* name) {
 
 const char* windows_build() { return environment_folder("WINDOWS_BUILD"); }
 
-// The words that start `path`: the program itself, wine64 and the .exe
-// that stands for it, or the emulator and the aarch64 program that does.
-std::vector<std::string> launch_words(const std::string& path) {
+// In the child, just before it becomes the program.
+[[noreturn]] void exec_program(std::vector<std::string> words) {
+    if (const char* windows = windows_build()) {
+        setenv("WINEPREFIX", (std::string(windows) + "/wine-prefix").c_str(), 0);
+        setenv("WINEDEBUG", "-all", 0);
+    }
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+}  // namespace
+
+std::vector<std::string> program_command(const std::string& path) {
     const std::string own_build = PROGRAMS_BUILD_DIR "/";
     if (!path.starts_with(own_build)) return {path};
     if (const char* windows = windows_build()) {
@@ -190,25 +203,9 @@ std::vector<std::string> launch_words(const std::string& path) {
     return {path};
 }
 
-// In the child, just before it becomes the program.
-[[noreturn]] void exec_program(const std::string& path) {
-    if (const char* windows = windows_build()) {
-        setenv("WINEPREFIX", (std::string(windows) + "/wine-prefix").c_str(), 0);
-        setenv("WINEDEBUG", "-all", 0);
-    }
-    std::vector<std::string> words = launch_words(path);
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-}
-
-}  // namespace
-
 std::string shell_command(const std::string& path) {
     std::string command;
-    for (const std::string& word : launch_words(path)) {
+    for (const std::string& word : program_command(path)) {
         if (!command.empty()) command += ' ';
         command += "'";
         for (char c : word) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -263,7 +260,7 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
         place(child_in, 0);
         place(child_out, 1);
         place(child_err, 2);
-        exec_program(path);
+        exec_program(program_command(path));
     }
     for (int fd : {child_in, child_out, child_err})
         if (fd >= 0) close(fd);
@@ -349,7 +346,7 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
     return result;
 }
 
-void program_session::start(const std::string& path, int input, int output,
+void program_session::start(const std::vector<std::string>& command, int input, int output,
                             void (*before_exec)(int input)) {
     // Typing to a program that has ended must fail with EPIPE, not kill the test.
     signal(SIGPIPE, SIG_IGN);
@@ -366,7 +363,7 @@ void program_session::start(const std::string& path, int input, int output,
         place(child_in, 0);
         place(child_out, 1);
         place(child_err, 2);
-        exec_program(path);
+        exec_program(command);
     }
     close(child_in);
     if (child_out != child_in) close(child_out);
@@ -452,7 +449,10 @@ const std::string& program_session::error_output() {
     return error_;
 }
 
-terminal_session::terminal_session(const std::string& path, bool non_blocking) {
+terminal_session::terminal_session(const std::string& path, bool non_blocking)
+    : terminal_session(program_command(path), non_blocking) {}
+
+terminal_session::terminal_session(const std::vector<std::string>& command, bool non_blocking) {
     int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) fail("posix_openpt");
     std::string slave_name = ptsname(master);
@@ -466,12 +466,16 @@ terminal_session::terminal_session(const std::string& path, bool non_blocking) {
     mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
     mode.c_iflag |= IXON;
     tcsetattr(slave, TCSANOW, &mode);
+    winsize size{};
+    size.ws_row = 50;
+    size.ws_col = 200;
+    ioctl(slave, TIOCSWINSZ, &size);
     if (non_blocking) fcntl(slave, F_SETFL, O_NONBLOCK);
     // The test types into the master and reads from it through two
     // descriptors of its own, so that each closes on its own.
     output_reader_ = master;
     input_writer_ = fcntl(master, F_DUPFD_CLOEXEC, 3);
-    start(path, slave, slave, [](int terminal) {
+    start(command, slave, slave, [](int terminal) {
         setsid();
         ioctl(terminal, TIOCSCTTY, 0);
     });
@@ -482,7 +486,7 @@ pipe_session::pipe_session(const std::string& path) {
     if (pipe2(input_ends, O_CLOEXEC) != 0 || pipe2(output_ends, O_CLOEXEC) != 0) fail("pipe");
     input_writer_ = input_ends[1];
     output_reader_ = output_ends[0];
-    start(path, input_ends[0], output_ends[1], nullptr);
+    start(program_command(path), input_ends[0], output_ends[1], nullptr);
 }
 
 void pipe_session::end_input() {

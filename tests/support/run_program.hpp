@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class input_kind {
     file,              // a regular file holding the input
@@ -71,7 +72,11 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
 // with the target's libraries from ARM64_SYSTEM_ROOT (by default
 // /usr/aarch64-linux-gnu).
 
-// The command that starts `path` as the tests start it, quoted for sh.
+// The words of the command that starts `path` as the tests start it: the
+// program itself, wine64 and the .exe that stands for it, or the emulator
+// and the aarch64 program.
+std::vector<std::string> program_command(const std::string& path);
+// The same, quoted for sh.
 std::string shell_command(const std::string& path);
 
 // A program the test talks to as a person would: it reads what the
@@ -98,9 +103,11 @@ public:
 
 protected:
     program_session() = default;
-    // Starts the program with `input` and `output` as its descriptors 0 and
-    // 1, and a new pipe as 2; `before_exec` runs in the child first.
-    void start(const std::string& path, int input, int output, void (*before_exec)(int input));
+    // Starts the command (its first word the program's file) with `input`
+    // and `output` as its descriptors 0 and 1, and a new pipe as 2;
+    // `before_exec` runs in the child first.
+    void start(const std::vector<std::string>& command, int input, int output,
+               void (*before_exec)(int input));
     void pump(int timeout_ms);
 
     int input_writer_ = -1;   // what the test types into
@@ -116,10 +123,13 @@ protected:
 // A program on a pseudo-terminal in line mode, without echo and without
 // output translation, so the bytes it writes arrive unchanged. Ctrl+S and
 // Ctrl+Q typed stop and restart its output. The terminal may be left
-// non-blocking, as another program sharing it may leave it.
+// non-blocking, as another program sharing it may leave it. The terminal is
+// 200 columns wide and 50 lines high.
 class terminal_session : public program_session {
 public:
     explicit terminal_session(const std::string& path, bool non_blocking = false);
+    // Any command, with the environment of the tests' programs.
+    explicit terminal_session(const std::vector<std::string>& command, bool non_blocking = false);
 };
 
 // A program whose standard input and standard output are pipes.
