@@ -8,18 +8,7 @@ endif()
 include(${CMAKE_CURRENT_LIST_DIR}/libbacktrace.cmake)
 
 if(BUILD_TESTING)
-  # GoogleTest from the sources that Debian's libgtest-dev ships.
-  set(GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources (libgtest-dev)")
-  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  foreach(library gtest gtest_main)
-    if(NOT TARGET GTest::${library})
-      add_library(GTest::${library} ALIAS ${library})
-    endif()
-    # The code of another project, compiled as it is.
-    target_compile_options(${library} PRIVATE -w)
-  endforeach()
+  include(${CMAKE_CURRENT_LIST_DIR}/googletest.cmake)
 
   # The Wine prefix of this build, made at once: its first start takes
   # seconds and says so on standard error, which no test may see.

@@ -4,10 +4,12 @@
 // NaN, so that under the trapping floating-point control a NaN stops the
 // program at its comparison. They stay out of line: the report of such a
 // trap names the comparison here, then the line of the program that made it.
+// Where the processor does not trap, the check of the comparison's flags
+// on the same line names it just the same.
 #include "console.hpp"
 
-__attribute__((noinline)) bool is_zero(double x) { return !(x < 0.0) && !(x > 0.0); }
+__attribute__((noinline)) bool is_zero(double x) { return check_fp(!(x < 0.0) && !(x > 0.0)); }
 
-__attribute__((noinline)) bool is_negative(double x) { return x < 0.0; }
+__attribute__((noinline)) bool is_negative(double x) { return check_fp(x < 0.0); }
 
-__attribute__((noinline)) bool is_positive(double x) { return x > 0.0; }
+__attribute__((noinline)) bool is_positive(double x) { return check_fp(x > 0.0); }

@@ -85,9 +85,17 @@ enum class floating_point_fault { none, invalid_operation, division_by_zero, ove
 // process is no fault and takes its default action. Installing the handler
 // also lets the signal through a mask inherited from the parent.
 // The kind of a trap from the system's code for it (the signal's code, or
-// the exception's); for a combined fault, from the SSE status flags saved
-// with it.
+// the exception's); for a combined fault, from the status flags saved with
+// it (SSE's MXCSR, aarch64's FPSR).
 floating_point_fault platform_trap_kind(int signal_code, unsigned status_flags);
+
+// Where the processor does not trap the faults under the programs' control
+// (aarch64 cores without trap enables, decided when the control is set),
+// each floating-point step that can fault is followed by a test of its
+// flags: this tells the fault they show, the first of invalid operation,
+// division by zero and overflow; none where the processor traps. The Linux
+// layer alone has it: every other processor and system here traps.
+floating_point_fault platform_floating_point_fault();
 
 void platform_install_trap_handler(void (*reporter)(floating_point_fault fault,
                                                     std::uintptr_t address, void* frame));

@@ -1,7 +1,10 @@
 // Linux side of the console library: file descriptors, errno translation,
 // exit statuses, the floating-point control and its traps, the stack
-// bounds, the clock and the numeric locale. What belongs to the x86-64
-// processor rather than to the system is in x86_floating_point.hpp.
+// bounds, the clock and the numeric locale. What belongs to the processor
+// rather than to the system is in x86_floating_point.hpp and
+// aarch64_floating_point.hpp; how Linux shows that processor's registers
+// to a signal handler, and the switch onto the report stack, are the
+// `processor` section below.
 #include "platform.hpp"
 
 #include <cerrno>
@@ -15,7 +18,142 @@
 #include <poll.h>
 #include <unistd.h>
 
+#if defined(__x86_64__)
 #include "x86_floating_point.hpp"
+#elif defined(__aarch64__)
+#include <asm/sigcontext.h>
+
+#include "aarch64_floating_point.hpp"
+#else
+#error "The console library knows the floating point of x86-64 and aarch64 only"
+#endif
+
+// The processor's part of the Linux layer: its floating-point control and
+// flags, its registers in a signal context, its frame records, and the
+// switch of stacks.
+namespace processor {
+
+#if defined(__x86_64__)
+
+// Invalid operation, division by zero and overflow trap; denormal
+// operands, underflow and inexact results do not; round to nearest.
+inline void load_program_control() {
+    x86_floating_point::load_control(x86_floating_point::program_sse_control,
+                                     x86_floating_point::program_x87_control);
+}
+// Nothing traps: all a trap handler changes before the report.
+inline void quiet_the_trap() {
+    x86_floating_point::load_sse_control(x86_floating_point::quiet_sse_control);
+}
+inline void load_quiet_control() {
+    x86_floating_point::load_control(x86_floating_point::quiet_sse_control,
+                                     x86_floating_point::quiet_x87_control);
+}
+// The hardware traps every fault: no flag is left to test after a step.
+inline floating_point_fault fault_of_flags() { return floating_point_fault::none; }
+
+inline unsigned saved_status_flags(const mcontext_t& machine) {
+    return machine.fpregs != nullptr ? machine.fpregs->mxcsr : 0;
+}
+inline std::uintptr_t saved_stack_pointer(const mcontext_t& machine) {
+    return static_cast<std::uintptr_t>(machine.gregs[REG_RSP]);
+}
+inline std::uintptr_t saved_frame_pointer(const mcontext_t& machine) {
+    return static_cast<std::uintptr_t>(machine.gregs[REG_RBP]);
+}
+// Below its stack pointer the interrupted routine may keep data it has not
+// claimed.
+constexpr std::uintptr_t red_zone = 128;
+// The frame pointer in the unwinder's numbering of the registers.
+constexpr int frame_pointer_register = 6;  // RBP
+
+// A return address as the frame record holds it.
+inline std::uintptr_t plain_return_address(std::uintptr_t address) { return address; }
+
+inline floating_point_fault combined_fault(unsigned status_flags) {
+    return x86_floating_point::combined_fault(status_flags);
+}
+
+// A new chain of frames begins: no frame pointer.
+[[noreturn]] inline void run_on_stack(std::uintptr_t top, void (*routine)()) {
+    asm volatile("mov %0, %%rsp\n\txor %%ebp, %%ebp\n\tcall *%1\n\tud2"
+                 :
+                 : "r"(top), "r"(routine)
+                 : "memory");
+    __builtin_unreachable();
+}
+
+#elif defined(__aarch64__)
+
+namespace fp = aarch64_floating_point;
+
+// Decided at start-up: whether the trap enables stuck when they were set.
+inline bool enables_stuck = false;
+
+inline void load_program_control() {
+    fp::load_control(fp::program_control);
+    enables_stuck = (fp::read_control() & fp::trap_enables) == fp::trap_enables;
+    // The flags are cumulative: what ran before the program names nothing.
+    fp::clear_status();
+}
+inline void quiet_the_trap() { fp::load_control(fp::quiet_control); }
+inline void load_quiet_control() { fp::load_control(fp::quiet_control); }
+// Where the enables stuck, a fault has trapped before any test could see
+// its flag.
+inline floating_point_fault fault_of_flags() {
+    if (enables_stuck) return floating_point_fault::none;
+    return fp::fault_of_flags(fp::read_status() & fp::faulting_flags);
+}
+
+// FPSR is in the record of the floating-point registers, one of the
+// records that follow each other in the context's reserved space.
+inline unsigned saved_status_flags(const mcontext_t& machine) {
+    const unsigned char* at = machine.__reserved;
+    const unsigned char* end = at + sizeof machine.__reserved;
+    while (at + sizeof(_aarch64_ctx) <= end) {
+        const auto* record = reinterpret_cast<const _aarch64_ctx*>(at);
+        if (record->magic == 0 || record->size < sizeof(_aarch64_ctx)) break;
+        if (record->magic == FPSIMD_MAGIC && at + sizeof(fpsimd_context) <= end)
+            return reinterpret_cast<const fpsimd_context*>(at)->fpsr;
+        at += record->size;
+    }
+    return 0;
+}
+inline std::uintptr_t saved_stack_pointer(const mcontext_t& machine) {
+    return static_cast<std::uintptr_t>(machine.sp);
+}
+inline std::uintptr_t saved_frame_pointer(const mcontext_t& machine) {
+    return static_cast<std::uintptr_t>(machine.regs[29]);
+}
+constexpr std::uintptr_t red_zone = 0;
+constexpr int frame_pointer_register = 29;  // x29
+
+// A return address with the signature taken off, where the core signs
+// them (xpaclri, in the hint space: a no-op on a core without pointer
+// authentication).
+inline std::uintptr_t plain_return_address(std::uintptr_t address) {
+    register std::uintptr_t link asm("x30") = address;
+    asm("hint #7" : "+r"(link));
+    return link;
+}
+
+inline floating_point_fault combined_fault(unsigned status_flags) {
+    floating_point_fault fault = fp::fault_of_flags(status_flags);
+    return fault == floating_point_fault::none ? floating_point_fault::invalid_operation : fault;
+}
+
+// A new chain of frames begins: no frame pointer.
+[[noreturn]] inline void run_on_stack(std::uintptr_t top, void (*routine)()) {
+    asm volatile("mov sp, %0\n\tmov x29, xzr\n\tblr %1\n\tbrk #0"
+                 :
+                 : "r"(top), "r"(routine)
+                 : "memory");
+    __builtin_unreachable();
+}
+
+#endif
+
+}  // namespace processor
 
 namespace {
 
@@ -100,12 +238,9 @@ void platform_ignore_broken_pipe_signal() {
     signal(SIGXFSZ, SIG_IGN);
 }
 
-void platform_set_floating_point_control() {
-    // Invalid operation, division by zero and overflow trap; denormal
-    // operands, underflow and inexact results do not; round to nearest.
-    x86_floating_point::load_control(x86_floating_point::program_sse_control,
-                                     x86_floating_point::program_x87_control);
-}
+void platform_set_floating_point_control() { processor::load_program_control(); }
+
+floating_point_fault platform_floating_point_fault() { return processor::fault_of_flags(); }
 
 namespace {
 
@@ -189,7 +324,7 @@ int platform_call_chain(void* frame, std::uintptr_t* return_addresses, int most)
         if (at == 0 || at % sizeof(void*) != 0 || at < low || at > high - 2 * sizeof(void*))
             break;
         auto* slots = reinterpret_cast<std::uintptr_t*>(at);
-        std::uintptr_t return_address = slots[1];
+        std::uintptr_t return_address = processor::plain_return_address(slots[1]);
         if (return_address == 0) break;
         return_addresses[count++] = return_address;
         std::uintptr_t next = slots[0];
@@ -244,7 +379,7 @@ _Unwind_Reason_Code find_trap_caller(_Unwind_Context* context, void* data) {
     std::uintptr_t address = _Unwind_GetIPInfo(context, &before_instruction);
     if (caller->at_trap) {
         caller->return_address = address;
-        caller->frame = _Unwind_GetGR(context, 6);  // RBP
+        caller->frame = _Unwind_GetGR(context, processor::frame_pointer_register);
         caller->found = true;
         return _URC_END_OF_STACK;
     }
@@ -264,10 +399,10 @@ void on_floating_point_trap(int, siginfo_t* info, void* context) {
         return;
     }
     auto* machine = &static_cast<ucontext_t*>(context)->uc_mcontext;
-    floating_point_fault fault = platform_trap_kind(
-        info->si_code, machine->fpregs != nullptr ? machine->fpregs->mxcsr : 0);
+    floating_point_fault fault =
+        platform_trap_kind(info->si_code, processor::saved_status_flags(*machine));
     // Nothing may trap again until the report runs.
-    x86_floating_point::load_sse_control(x86_floating_point::quiet_sse_control);
+    processor::quiet_the_trap();
     auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
     // The error frame is a frame record of our own, as a routine with a
     // frame would have pushed it: its caller's frame, then the return
@@ -283,7 +418,8 @@ void on_floating_point_trap(int, siginfo_t* info, void* context) {
         // never runs again.
         std::uintptr_t low = 0, high = 0;
         platform_stack_bounds(&low, &high);
-        auto place = (static_cast<std::uintptr_t>(machine->gregs[REG_RSP]) - 128 - sizeof own_record) &
+        auto place = (processor::saved_stack_pointer(*machine) - processor::red_zone -
+                      sizeof own_record) &
                      ~std::uintptr_t{15};
         if (place >= low && place + sizeof own_record <= high) {
             record = reinterpret_cast<std::uintptr_t*>(place);
@@ -292,7 +428,7 @@ void on_floating_point_trap(int, siginfo_t* info, void* context) {
         }
     }
     void* frame = caller.found ? static_cast<void*>(record)
-                               : reinterpret_cast<void*>(machine->gregs[REG_RBP]);
+                               : reinterpret_cast<void*>(processor::saved_frame_pointer(*machine));
     trap_reporter(fault, address, frame);
 }
 
@@ -308,7 +444,7 @@ floating_point_fault platform_trap_kind(int signal_code, unsigned status_flags) 
     case FPE_INTDIV: return floating_point_fault::division_by_zero;
     default: break;
     }
-    return x86_floating_point::combined_fault(status_flags);
+    return processor::combined_fault(status_flags);
 }
 
 void platform_install_trap_handler(void (*reporter)(floating_point_fault fault,
@@ -334,8 +470,7 @@ void platform_run_fatal_stop(void (*report)()) {
     // Nothing in the report may trap, and a signal sent from outside now
     // waits until the process has ended: it neither starts a second report
     // nor changes the exit status of this one.
-    x86_floating_point::load_control(x86_floating_point::quiet_sse_control,
-                                     x86_floating_point::quiet_x87_control);
+    processor::load_quiet_control();
     sigset_t trap_signal;
     sigemptyset(&trap_signal);
     sigaddset(&trap_signal, SIGFPE);
@@ -344,12 +479,8 @@ void platform_run_fatal_stop(void (*report)()) {
     if (on_report_stack(&trap_signal)) report();
     // Onto the report stack for good: nothing returns here. The frame
     // pointer starts a new chain, which the report does not walk anyway.
-    auto top = reinterpret_cast<std::uintptr_t>(report_stack) + sizeof report_stack;
-    asm volatile("mov %0, %%rsp\n\txor %%ebp, %%ebp\n\tcall *%1\n\tud2"
-                 :
-                 : "r"(top), "r"(report)
-                 : "memory");
-    __builtin_unreachable();
+    processor::run_on_stack(reinterpret_cast<std::uintptr_t>(report_stack) + sizeof report_stack,
+                            report);
 }
 
 char platform_decimal_separator() {

@@ -122,7 +122,7 @@ four_decimals_text format_four_decimals(double v) {
     // The sign comes from ordered comparisons, which signal on a NaN:
     // under the programs' floating-point control a NaN ends the run right
     // here as an invalid operation. (An equality test would be quiet.)
-    bool negative = v < 0.0, positive = v > 0.0;
+    bool negative = check_fp(v < 0.0), positive = check_fp(v > 0.0);
     if (!negative && !positive) {
         if (v == 0.0) return fixed_form(false, decimal_form{{}, 0, 0});
         return text_of("NaN");  // reached only with that trap masked

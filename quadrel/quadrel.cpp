@@ -11,16 +11,6 @@ double DELTA;
 double X1;
 double X2;
 
-// A floating-point step that may trap must be done, and trap, in the order
-// the exercise writes it. The compiler may compute independent steps in any
-// order; a result passed through here is complete before anything after it
-// starts, and the memory clobber makes later steps read the coefficients
-// afresh, after it.
-static inline double done(double value) {
-    asm volatile("" : "+x"(value) : : "memory");
-    return value;
-}
-
 int main() {
     start_console();
     load_decimal_separator();
@@ -63,16 +53,16 @@ int main() {
             // is computed and written.
             write_text(standard_output, "racine = ");
             check_io();
-            write_text(standard_output, format_four_decimals(-C / B), text_code_page());
+            write_text(standard_output, format_four_decimals(check_fp(-C / B)), text_code_page());
             check_io();
             end_line(standard_output);
             check_io();
         }
     } else {
-        double four_a = done(4 * A);
-        double four_a_c = done(four_a * C);
-        double b_squared = done(B * B);
-        DELTA = done(b_squared - four_a_c);
+        double four_a = check_fp(4 * A);
+        double four_a_c = check_fp(four_a * C);
+        double b_squared = check_fp(B * B);
+        DELTA = check_fp(b_squared - four_a_c);
 
         if (is_negative(DELTA)) {
             write_text(standard_output, "Pas de racines reelles");
@@ -80,8 +70,8 @@ int main() {
             end_line(standard_output);
             check_io();
         } else if (is_positive(DELTA)) {
-            X1 = done((-B - std::sqrt(DELTA)) / (2 * A));
-            X2 = done((std::sqrt(DELTA) + -B) / (2 * A));
+            X1 = check_fp((-B - std::sqrt(DELTA)) / (2 * A));
+            X2 = check_fp((std::sqrt(DELTA) + -B) / (2 * A));
 
             write_text(standard_output, "Deux racines :");
             check_io();
@@ -104,7 +94,7 @@ int main() {
             end_line(standard_output);
             check_io();
         } else {
-            X1 = done(-B / (2 * A));
+            X1 = check_fp(-B / (2 * A));
 
             write_text(standard_output, "Racine double, x = ");
             check_io();

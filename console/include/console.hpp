@@ -74,6 +74,30 @@ char user_decimal_separator();
 std::uint32_t tick_count();
 
 // ---------------------------------------------------------------------------
+// Floating-point steps. A step that may fault is written
+// check_fp(step): the step is complete before anything after it starts, so
+// that steps fault in the order the program writes them, and the run ends
+// at the step's own line when it faulted. A processor that traps the
+// faults under the floating-point control stops at the faulting
+// instruction itself, and check_fp costs nothing there; on a 64-bit ARM
+// core without trap enables it is a call that tests the floating-point
+// flags and enters the fatal stop, at its own return address, with the
+// fault they show. Its argument is the step's result, so that no part of
+// the step can move after the test.
+#if defined(__aarch64__)
+double check_fp(double result);
+bool check_fp(bool result);
+#elif defined(__x86_64__)
+inline double check_fp(double result) {
+    asm volatile("" : "+x"(result) : : "memory");
+    return result;
+}
+inline bool check_fp(bool result) { return result; }
+#else
+#error "check_fp knows the floating point of x86-64 and aarch64 only"
+#endif
+
+// ---------------------------------------------------------------------------
 // Comparisons with zero that treat a NaN as an invalid operation, which
 // traps under the floating-point control (x == 0.0 would not). Negative
 // zero counts as zero; a subnormal does not.

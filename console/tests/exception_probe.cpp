@@ -27,15 +27,15 @@ double Y;
 double R;
 
 __attribute__((noipa)) double multiply(double x, double y) {
-    return x * y;  // probe: multiply
+    return check_fp(x * y);  // probe: multiply
 }
 
 __attribute__((noipa)) double divide(double x, double y) {
-    return x / y;  // probe: divide
+    return check_fp(x / y);  // probe: divide
 }
 
 __attribute__((noipa)) double subtract(double x, double y) {
-    return x - y;  // probe: subtract
+    return check_fp(x - y);  // probe: subtract
 }
 
 __attribute__((noipa)) double multiply_deep(int depth, double x, double y) {

@@ -1,6 +1,9 @@
 #!/bin/bash
 # check_install.sh BUILD_DIR "program;program;..."
+# RUN_PROGRAM, when set, is the command that runs a program of the build
+# (the emulator of a cross build).
 set -euo pipefail
+read -r -a run_program <<<"${RUN_PROGRAM:-}"
 build=$1
 IFS=';' read -r -a programs <<<"$2"
 work=$(mktemp -d)
@@ -33,7 +36,7 @@ for program in "${programs[@]}"; do
   binary="$work/stage/bin/$program"
   [ -x "$binary" ] || { fail "$program not installed in bin/"; continue; }
   status=0
-  dialogue "$program" | "$binary" >"$work/out" 2>"$work/err" || status=$?
+  dialogue "$program" | "${run_program[@]}" "$binary" >"$work/out" 2>"$work/err" || status=$?
   [ "$status" -eq 0 ] || fail "$program exited with $status"
   [ ! -s "$work/err" ] || fail "$program wrote on standard error: $(cat "$work/err")"
   if [ "$program" = guesswell ]; then

@@ -5,7 +5,11 @@
 # licence), that its programs are hardened, and runs them unpacked from it
 # on a bad entry: their reports must still name routine, line and file, as
 # those of the programs in the build tree do.
+# RUN_PROGRAM, when set, is the command that runs a program of the build
+# (the emulator of a cross build); TARGET_LIBRARY_DIR the folder of the
+# libraries the programs link, when they are not this machine's.
 set -euo pipefail
+read -r -a run_program <<<"${RUN_PROGRAM:-}"
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 IFS=';' read -r -a programs <<<"$3"
@@ -63,7 +67,14 @@ head=$(gzip -dc "$work/root/usr/share/doc/$name/changelog.gz" | head -1)
 # for the programs as unpacked.
 mkdir -p "$work/root/debian"
 touch "$work/root/debian/control"
-computed=$(cd "$work/root" && dpkg-shlibdeps -O usr/bin/* 2>/dev/null | sed 's/^shlibs:Depends=//')
+if [ -n "${TARGET_LIBRARY_DIR:-}" ]; then
+  # The cross packages of the target's libraries name its architecture.
+  architecture=$(dpkg-deb -f "$deb" Architecture)
+  computed=$(cd "$work/root" && dpkg-shlibdeps -O -l"$TARGET_LIBRARY_DIR" usr/bin/* 2>/dev/null |
+             sed "s/^shlibs:Depends=//; s/:$architecture//g")
+else
+  computed=$(cd "$work/root" && dpkg-shlibdeps -O usr/bin/* 2>/dev/null | sed 's/^shlibs:Depends=//')
+fi
 depends=$(dpkg-deb -f "$deb" Depends)
 [ -n "$computed" ] && [ "$depends" = "$computed" ] ||
   fail "Depends: $depends, where the programs need: $computed"
@@ -101,7 +112,7 @@ done
 # from run to run, the rest must be what the tested build writes.
 report() {
   local status=0
-  printf 'x\n' | "$1" >/dev/null 2>"$work/err" || status=$?
+  printf 'x\n' | "${run_program[@]}" "$1" >/dev/null 2>"$work/err" || status=$?
   echo "exit status $status"
   sed -E 's/\$[0-9A-F]{16}/$ADDRESS/g' "$work/err"
 }

@@ -163,10 +163,12 @@ void record_status(int status, run_result& result) {
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
 }
 
-const char* windows_build() {
-    const char* folder = std::getenv("WINDOWS_BUILD");
+const char* environment_folder(const char* name) {
+    const char* folder = std::getenv(name);
     return folder != nullptr && *folder != '\0' ? folder : nullptr;
 }
+
+const char* windows_build() { return environment_folder("WINDOWS_BUILD"); }
 
 // In the child, just before it becomes the program.
 [[noreturn]] void exec_program(std::vector<std::string> words, bool empty_environment = false) {
@@ -186,11 +188,20 @@ const char* windows_build() {
 
 std::vector<std::string> program_command(const std::string& path) {
     const std::string own_build = PROGRAMS_BUILD_DIR "/";
-    const char* windows = windows_build();
-    if (windows == nullptr || !path.starts_with(own_build)) return {path};
-    const char* wine = std::getenv("WINE64");
-    return {wine != nullptr && *wine != '\0' ? wine : "/usr/lib/wine/wine64",
-            std::string(windows) + "/" + path.substr(own_build.size()) + ".exe"};
+    if (!path.starts_with(own_build)) return {path};
+    if (const char* windows = windows_build()) {
+        const char* wine = std::getenv("WINE64");
+        return {wine != nullptr && *wine != '\0' ? wine : "/usr/lib/wine/wine64",
+                std::string(windows) + "/" + path.substr(own_build.size()) + ".exe"};
+    }
+    if (const char* arm64 = environment_folder("ARM64_BUILD")) {
+        const char* qemu = environment_folder("QEMU_AARCH64");
+        const char* system_root = environment_folder("ARM64_SYSTEM_ROOT");
+        return {qemu != nullptr ? qemu : "/usr/bin/qemu-aarch64", "-L",
+                system_root != nullptr ? system_root : "/usr/aarch64-linux-gnu",
+                std::string(arm64) + "/" + path.substr(own_build.size())};
+    }
+    return {path};
 }
 
 std::string shell_command(const std::string& path) {
