@@ -27,7 +27,16 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT
 # program writes.
 find_program(WINE64 wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(WINE64 wine64)
+# Debian's Wine comes without the preloader that reserves the addresses
+# Wine must have before anything else is mapped: with the layout of a
+# process randomised, about one start in a thousand finds the address of
+# the shared user data taken ("failed to map the shared user data:
+# c0000018") and ends with status 1 before the program runs. So every
+# Wine start of the tests has a fixed layout (the setting is inherited by
+# all that the command starts).
+set(WINE_FIXED_LAYOUT setarch x86_64 --addr-no-randomize)
 if(WINE64)
   set(CMAKE_CROSSCOMPILING_EMULATOR
-      env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all ${WINE64})
+      env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all ${WINE_FIXED_LAYOUT}
+      ${WINE64})
 endif()
