@@ -127,6 +127,14 @@ bool applies(const surrounding& s, const program_under_test& program) {
     // a stack holds.
     if (s.options.limit.resource == RLIMIT_STACK) return false;
 #endif
+    // What the user-mode emulator itself cannot take: a SIGFPE sent from
+    // outside (it says "qemu: uncaught target signal" on standard error as
+    // the process dies, and a SIGFPE that the program blocks while its
+    // report is written kills the emulator), and a 16 KB stack, in which
+    // the emulator cannot start at all.
+    if (programs_run_under_emulator() &&
+        (s.options.signal != 0 || s.options.limit.resource == RLIMIT_STACK))
+        return false;
     return true;
 }
 

@@ -186,6 +186,8 @@ const char* windows_build() { return environment_folder("WINDOWS_BUILD"); }
 
 }  // namespace
 
+bool programs_run_under_emulator() { return environment_folder("ARM64_BUILD") != nullptr; }
+
 std::vector<std::string> program_command(const std::string& path) {
     const std::string own_build = PROGRAMS_BUILD_DIR "/";
     if (!path.starts_with(own_build)) return {path};

@@ -78,6 +78,10 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
 // with the target's libraries from ARM64_SYSTEM_ROOT (by default
 // /usr/aarch64-linux-gnu).
 
+// Whether the programs run under the emulator (ARM64_BUILD is set): some
+// surroundings are beyond the emulator itself, not the program.
+bool programs_run_under_emulator();
+
 // The words of the command that starts `path` as the tests start it: the
 // program itself, wine64 and the .exe that stands for it, or the emulator
 // and the aarch64 program.
