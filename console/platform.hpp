@@ -40,10 +40,12 @@ long platform_convert_text(std::string_view text, std::uint32_t from, std::uint3
 
 [[noreturn]] void platform_exit(unsigned status);
 
-// Start-up settings every program makes. A failed write, whether the
-// reader has gone or a file has reached its size limit, is a failure of
-// that write and nothing more.
-void platform_ignore_broken_pipe_signal();
+// Start-up settings every program makes. How the process meets the
+// signals and console events of its surroundings: a failed write, whether
+// the reader has gone or a file has reached its size limit, is a failure of
+// that write and nothing more; Ctrl+C at a console ends the process as the
+// system ends a console program, never as a normal end.
+void platform_set_process_signals();
 void platform_set_floating_point_control();
 
 // Every fatal stop writes its report through this: from here on no

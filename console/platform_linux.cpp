@@ -229,7 +229,7 @@ void platform_exit(unsigned status) {
     _exit(status > 255 ? 255 : static_cast<int>(status));
 }
 
-void platform_ignore_broken_pipe_signal() {
+void platform_set_process_signals() {
     // A reader that has gone makes the write fail with EPIPE, which the
     // output channel turns into code 101, instead of killing the process.
     // A file that reaches the file-size limit is the same kind of failed

@@ -140,7 +140,7 @@ void platform_exit(unsigned status) {
 // a console program, with STATUS_CONTROL_C_EXIT, whatever the program is
 // doing: not every system ends it so by default, and a console read cut
 // short by them must not lead on to a normal end.
-void platform_ignore_broken_pipe_signal() {
+void platform_set_process_signals() {
     SetConsoleCtrlHandler(
         [](DWORD event) -> BOOL {
             if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;

@@ -11,7 +11,7 @@ void start_console() {
     io_result = 0;
     entry_met_end = false;
     platform_bind_standard_handles();
-    platform_ignore_broken_pipe_signal();
+    platform_set_process_signals();
     platform_set_floating_point_control();
     platform_install_trap_handler(
         [](floating_point_fault fault, std::uintptr_t address, void* frame) {
