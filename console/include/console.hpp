@@ -79,23 +79,14 @@ std::uint32_t tick_count();
 // that steps fault in the order the program writes them, and the run ends
 // at the step's own line when it faulted. A processor that traps the
 // faults under the floating-point control stops at the faulting
-// instruction itself, and check_fp costs nothing there; on a 64-bit ARM
-// core without trap enables it is a call that tests the floating-point
+// instruction itself, and check_fp costs nothing there; where the processor
+// does not trap (a 64-bit ARM core without trap enables, a processor with
+// floating-point flags alone) it is a call that tests the floating-point
 // flags and enters the fatal stop, at its own return address, with the
 // fault they show. Its argument is the step's result, so that no part of
-// the step can move after the test.
-#if defined(__aarch64__)
-double check_fp(double result);
-bool check_fp(bool result);
-#elif defined(__x86_64__)
-inline double check_fp(double result) {
-    asm volatile("" : "+x"(result) : : "memory");
-    return result;
-}
-inline bool check_fp(bool result) { return result; }
-#else
-#error "check_fp knows the floating point of x86-64 and aarch64 only"
-#endif
+// the step can move after the test. The build takes the processor's
+// floating_point_steps.hpp.
+#include "floating_point_steps.hpp"
 
 // ---------------------------------------------------------------------------
 // Comparisons with zero that treat a NaN as an invalid operation, which

@@ -26,9 +26,10 @@ const std::string prompts = "a = b = c = ";
 const std::string invalid_operation = "EInvalidOp: Invalid floating point operation";
 const std::string overflow = "EOverflow: Floating point overflow";
 
-// The number of the one line of the program's source that holds `text`.
-int source_line(const std::string& text) {
-    std::ifstream source(QUADREL_SOURCE);
+// The number of the one line of the program's source (or of another of its
+// files) that holds `text`.
+int source_line(const std::string& text, const char* file = QUADREL_SOURCE) {
+    std::ifstream source(file);
     std::string line;
     int found = -1, count = 0;
     for (int number = 1; std::getline(source, line); ++number)
@@ -36,7 +37,7 @@ int source_line(const std::string& text) {
             found = number;
             count += 1;
         }
-    if (count != 1) ADD_FAILURE() << count << " lines of " << program_file << " hold " << text;
+    if (count != 1) ADD_FAILURE() << count << " lines of " << file << " hold " << text;
     return found;
 }
 
@@ -219,6 +220,20 @@ TEST_F(quadrel, each_fault_is_reported_at_its_operation) {
         EXPECT_EQ(program_line(run.err), source_line(f.marker)) << run.err;
         EXPECT_EQ(run.exit_status, 217);
     }
+}
+
+// A NaN root stops its text at the comparison that finds it, on the
+// comparison's own line, whether the processor traps there or the flags
+// are tested after it.
+TEST_F(quadrel, a_nan_root_is_named_at_its_comparison) {
+    run_result run = run_program(program, "0\n1\nnan\n");
+    int line = 0;
+    EXPECT_TRUE(matches_report(run.err,
+                               exception_report(invalid_operation, "quadrel/four_decimals.cpp",
+                                                "format_four_decimals"),
+                               &line));
+    EXPECT_EQ(line, source_line("check_fp(v < 0.0)", FOUR_DECIMALS_SOURCE)) << run.err;
+    EXPECT_EQ(run.exit_status, 217);
 }
 
 // The buffered first-degree label reaches standard output only after the
