@@ -186,7 +186,7 @@ const char* windows_build() { return environment_folder("WINDOWS_BUILD"); }
 
 }  // namespace
 
-bool programs_run_under_emulator() { return environment_folder("ARM64_BUILD") != nullptr; }
+bool programs_run_under_emulator() { return environment_folder("EMULATED_BUILD") != nullptr; }
 
 std::vector<std::string> program_command(const std::string& path) {
     const std::string own_build = PROGRAMS_BUILD_DIR "/";
@@ -196,12 +196,13 @@ std::vector<std::string> program_command(const std::string& path) {
         return {wine != nullptr && *wine != '\0' ? wine : "/usr/lib/wine/wine64",
                 std::string(windows) + "/" + path.substr(own_build.size()) + ".exe"};
     }
-    if (const char* arm64 = environment_folder("ARM64_BUILD")) {
-        const char* qemu = environment_folder("QEMU_AARCH64");
-        const char* system_root = environment_folder("ARM64_SYSTEM_ROOT");
-        return {qemu != nullptr ? qemu : "/usr/bin/qemu-aarch64", "-L",
-                system_root != nullptr ? system_root : "/usr/aarch64-linux-gnu",
-                std::string(arm64) + "/" + path.substr(own_build.size())};
+    if (const char* emulated = environment_folder("EMULATED_BUILD")) {
+        const char* emulator = environment_folder("EMULATOR");
+        const char* system_root = environment_folder("EMULATOR_SYSTEM_ROOT");
+        if (emulator == nullptr || system_root == nullptr)
+            fail("EMULATED_BUILD needs EMULATOR and EMULATOR_SYSTEM_ROOT");
+        return {emulator, "-L", system_root,
+                std::string(emulated) + "/" + path.substr(own_build.size())};
     }
     return {path};
 }

@@ -72,19 +72,19 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
 // wine64 (the variable WINE64, by default /usr/lib/wine/wine64) with the
 // Wine prefix of that build and Wine's own diagnostics off.
 
-// Likewise, when ARM64_BUILD names an aarch64 build folder, each program of
-// this build runs as the program at the same place in that folder, under
-// the user-mode emulator (QEMU_AARCH64, by default /usr/bin/qemu-aarch64)
-// with the target's libraries from ARM64_SYSTEM_ROOT (by default
-// /usr/aarch64-linux-gnu).
+// Likewise, when EMULATED_BUILD names the build folder of another
+// processor (aarch64, riscv64), each program of this build runs as the
+// program at the same place in that folder, under the user-mode emulator
+// EMULATOR (qemu-aarch64, qemu-riscv64) with the target's libraries from
+// EMULATOR_SYSTEM_ROOT (/usr/aarch64-linux-gnu, /usr/riscv64-linux-gnu).
 
-// Whether the programs run under the emulator (ARM64_BUILD is set): some
+// Whether the programs run under the emulator (EMULATED_BUILD is set): some
 // surroundings are beyond the emulator itself, not the program.
 bool programs_run_under_emulator();
 
 // The words of the command that starts `path` as the tests start it: the
 // program itself, wine64 and the .exe that stands for it, or the emulator
-// and the aarch64 program.
+// and the program for the other processor.
 std::vector<std::string> program_command(const std::string& path);
 // The same, quoted for sh.
 std::string shell_command(const std::string& path);
