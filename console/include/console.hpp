@@ -53,7 +53,11 @@ extern output_channel standard_output;
 void write_text(output_channel& channel, std::string_view text);
 // A text that carries a code page is converted to the channel's first, when
 // the two differ and the text is not plain ASCII.
-void write_text(output_channel& channel, std::string_view text, std::uint32_t code_page);
+struct text_in_code_page {
+    std::string_view text;
+    std::uint32_t code_page;
+};
+void write_text(output_channel& channel, text_in_code_page text);
 void write_integer(output_channel& channel, std::int64_t value);
 void end_write(output_channel& channel);
 void end_line(output_channel& channel);
@@ -96,34 +100,3 @@ std::uint32_t tick_count();
 bool is_zero(double x);
 bool is_negative(double x);
 bool is_positive(double x);
-
-// ---------------------------------------------------------------------------
-// Texts in fixed buffers, for what must come out when no memory is left to
-// allocate.
-
-// The digits of `value` in base 10 or 16 (upper-case letters), zero-filled
-// to `least_digits` of them (at most most_digits).
-constexpr int most_digits = 20;  // 2^64 - 1 = 18446744073709551615
-struct digit_text {
-    char digits[most_digits];
-    int count;
-    std::string_view view() const { return {digits, static_cast<std::size_t>(count)}; }
-};
-digit_text digits_of(std::uint64_t value, unsigned base = 10, int least_digits = 1);
-
-// A text of fixed capacity; what does not fit is cut off.
-template <std::size_t capacity>
-struct fixed_text {
-    char bytes[capacity];
-    std::size_t length = 0;
-
-    void append(std::string_view text) {
-        for (char c : text)
-            if (length < capacity) bytes[length++] = c;
-    }
-    void append_decimal(unsigned long value, int least_digits = 1) {
-        append(digits_of(value, 10, least_digits).view());
-    }
-    std::string_view view() const { return {bytes, length}; }
-    operator std::string_view() const { return view(); }
-};
