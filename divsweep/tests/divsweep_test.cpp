@@ -110,6 +110,7 @@ TEST(divsweep, broken_output_stops_with_101) {
 }
 
 TEST(divsweep, broken_input) {
+    SKIP_WHERE_NOT_MET(surrounding_need::linux_standard_input);
     run_result run = run_program(program, "", {.input = input_kind::closed});
     EXPECT_EQ(run.out, "saisir n = ");
     EXPECT_TRUE(matches_report(run.err, plain_report(6, source)));
@@ -117,6 +118,7 @@ TEST(divsweep, broken_input) {
 }
 
 TEST(divsweep, at_a_terminal) {
+    SKIP_WHERE_NOT_MET(surrounding_need::exact_terminal_bytes);
     terminal_session session(program);
     EXPECT_EQ(session.read_until("saisir n = "), "saisir n = ");
     EXPECT_TRUE(session.still_running_after(100));
@@ -133,6 +135,7 @@ TEST(divsweep, at_a_terminal) {
 }
 
 TEST(divsweep, at_a_terminal_a_bad_entry_stops_at_once) {
+    SKIP_WHERE_NOT_MET(surrounding_need::exact_terminal_bytes);
     terminal_session session(program);
     session.read_until("saisir n = ");
     session.type("x\n");

@@ -364,6 +364,7 @@ TEST_F(quadrel_in_a_locale, a_comma_locale_writes_a_comma_and_reads_a_point) {
 }
 
 TEST_F(quadrel_in_a_locale, a_locale_that_does_not_exist_gives_a_point) {
+    SKIP_WHERE_NOT_MET(surrounding_need::quiet_unknown_locale);
     enter("xx_NOWHERE.UTF-8");
     run_result run = run_program(program, "1\n-3\n2\n\n");
     EXPECT_EQ(run.out, prompts + "Deux racines :\r\nx1 = 1.0000\r\nx2 = 2.0000\r\n");
@@ -375,6 +376,7 @@ TEST_F(quadrel_in_a_locale, a_locale_that_does_not_exist_gives_a_point) {
 // At a terminal.
 
 TEST_F(quadrel, at_a_terminal) {
+    SKIP_WHERE_NOT_MET(surrounding_need::exact_terminal_bytes);
     terminal_session session(program);
     EXPECT_EQ(session.read_until("a = "), "a = ");
     EXPECT_TRUE(session.still_running_after(100));
@@ -396,6 +398,7 @@ TEST_F(quadrel, at_a_terminal) {
 }
 
 TEST_F(quadrel, at_a_terminal_a_fault_stops_at_once) {
+    SKIP_WHERE_NOT_MET(surrounding_need::exact_terminal_bytes);
     terminal_session session(program);
     session.read_until("a = ");
     session.type("1\n");

@@ -186,7 +186,82 @@ const char* windows_build() { return environment_folder("WINDOWS_BUILD"); }
 
 }  // namespace
 
-bool programs_run_under_emulator() { return environment_folder("EMULATED_BUILD") != nullptr; }
+namespace {
+
+enum class host { native, wine, emulator };
+
+host programs_host() {
+    if (windows_build() != nullptr) return host::wine;
+    if (environment_folder("EMULATED_BUILD") != nullptr) return host::emulator;
+    return host::native;
+}
+
+}  // namespace
+
+bool can_meet(surrounding_need need) {
+    host where = programs_host();
+    switch (need) {
+    // Wine makes a pseudo-terminal a Windows console, whose host draws the
+    // screen with escape sequences and echoes the typed lines itself (the
+    // Windows console tests read that screen instead); output stopped
+    // there is Wine's console's business.
+    case surrounding_need::exact_terminal_bytes:
+    case surrounding_need::stopped_terminal: return where != host::wine;
+    // Wine hands the program a handle whose read fails with error 1 (code
+    // 1), where Windows itself has no such standard input at all.
+    case surrounding_need::linux_standard_input: return where != host::wine;
+    // Wine's tick counter counts from another origin.
+    case surrounding_need::boot_clock: return where != host::wine;
+    // Wine's font library says so on standard error before the program
+    // starts.
+    case surrounding_need::quiet_unknown_locale: return where != host::wine;
+    // What only a Linux process meets. The emulator blocks no signal of
+    // its own program's, but one sent from outside it reports on standard
+    // error as the process dies ("qemu: uncaught target signal"), and a
+    // SIGFPE that the program blocks while its report is written kills the
+    // emulator.
+    case surrounding_need::blocked_signal: return where != host::wine;
+    case surrounding_need::signal_from_outside: return where == host::native;
+    // A file at its size limit kills Wine itself with SIGXFSZ, which the
+    // Windows program cannot ignore for it; neither Wine nor the emulator
+    // can start within a 16 KB stack or the address space such limits
+    // leave.
+    case surrounding_need::file_size_limit: return where != host::wine;
+    case surrounding_need::stack_limit:
+    case surrounding_need::memory_limit: return where == host::native;
+    }
+    return false;
+}
+
+bool can_meet(const run_options& options) {
+    if ((options.input == input_kind::closed || options.input == input_kind::directory) &&
+        !can_meet(surrounding_need::linux_standard_input))
+        return false;
+    if (options.signal != 0 && !can_meet(surrounding_need::signal_from_outside)) return false;
+    if (options.blocked_signal != 0 && !can_meet(surrounding_need::blocked_signal)) return false;
+    switch (options.limit.resource) {
+    case -1: return true;
+    case RLIMIT_STACK: return can_meet(surrounding_need::stack_limit);
+    case RLIMIT_FSIZE: return can_meet(surrounding_need::file_size_limit);
+    default: return can_meet(surrounding_need::memory_limit);
+    }
+}
+
+const char* left_out_because(surrounding_need need) {
+    switch (need) {
+    case surrounding_need::exact_terminal_bytes: return "the host makes a terminal a console of its own";
+    case surrounding_need::stopped_terminal: return "the host's console takes the stopped output";
+    case surrounding_need::linux_standard_input: return "the host hands over another standard input";
+    case surrounding_need::boot_clock: return "the host's tick counter has another origin";
+    case surrounding_need::quiet_unknown_locale: return "the host complains of the locale itself";
+    case surrounding_need::signal_from_outside:
+    case surrounding_need::blocked_signal: return "the host takes the signal itself";
+    case surrounding_need::stack_limit:
+    case surrounding_need::file_size_limit:
+    case surrounding_need::memory_limit: return "the limit is the host's, not the program's";
+    }
+    return "";
+}
 
 std::vector<std::string> program_command(const std::string& path) {
     const std::string own_build = PROGRAMS_BUILD_DIR "/";

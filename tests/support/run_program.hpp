@@ -78,9 +78,31 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
 // EMULATOR (qemu-aarch64, qemu-riscv64) with the target's libraries from
 // EMULATOR_SYSTEM_ROOT (/usr/aarch64-linux-gnu, /usr/riscv64-linux-gnu).
 
-// Whether the programs run under the emulator (EMULATED_BUILD is set): some
-// surroundings are beyond the emulator itself, not the program.
-bool programs_run_under_emulator();
+// What a test, or a row of a table, asks of the way the programs run that
+// not every way gives: under Wine and under the emulator some surroundings
+// are beyond the host itself, not the program. can_meet() is the one place
+// that says which, and why; a test leaves out what it refuses, and only
+// that (SKIP_WHERE_NOT_MET for a whole test, `continue` for a row).
+enum class surrounding_need {
+    exact_terminal_bytes,  // a pseudo-terminal passes the program's bytes as they are
+    linux_standard_input,  // descriptor 0 closed, or open on a directory
+    boot_clock,            // the tick counter is Linux's boot clock
+    quiet_unknown_locale,  // a locale that does not exist leaves standard error empty
+    signal_from_outside,   // a signal sent to the program by another process
+    blocked_signal,        // a signal blocked in the mask the program inherits
+    stopped_terminal,      // a terminal whose output the user stops with Ctrl+S
+    stack_limit,           // a limit on the stack
+    file_size_limit,       // a limit on the size of files
+    memory_limit,          // a limit on the data segment or the address space
+};
+bool can_meet(surrounding_need need);
+// Whether every need of a run with these options can be met.
+bool can_meet(const run_options& options);
+// Why a need cannot be met here, for the test's note.
+const char* left_out_because(surrounding_need need);
+
+#define SKIP_WHERE_NOT_MET(need) \
+    if (!can_meet(need)) GTEST_SKIP() << left_out_because(need)
 
 // The words of the command that starts `path` as the tests start it: the
 // program itself, wine64 and the .exe that stands for it, or the emulator
