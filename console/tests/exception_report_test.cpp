@@ -172,6 +172,20 @@ TEST(plain_report, at_most_9_calling_routines) {
     EXPECT_EQ(run.exit_status, 205);
 }
 
+// A code does not fit the 8 bits of a Linux exit status above 255: the
+// status is then 255, never the code's low bits, which would read 0, a
+// success, for 256.
+TEST(plain_report, a_code_above_255_exits_with_255) {
+    SKIP_WHERE_NOT_MET(surrounding_need::eight_bit_status);
+    for (unsigned code : {255u, 256u, 257u, 300u, 512u, 65535u}) {
+        SCOPED_TRACE(code);
+        run_result run = run_program(plain_probe, "8\n" + std::to_string(code) + "\n");
+        EXPECT_TRUE(matches_report(run.err, plain_report(code, probe_file, "main")));
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exit_status, 255);
+    }
+}
+
 TEST(exception_report, a_bad_real_entry) {
     const std::pair<const char*, const char*> cases[] = {
         {"1\nx\n", "read x"}, {"1\n2,5\n", "read x"}, {"1\n", "read x"},

@@ -2,6 +2,8 @@
 // and a terminal, output compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <string>
 
 #include "report_check.hpp"
@@ -105,6 +107,35 @@ TEST(divsweep, broken_output_stops_with_101) {
         run_result run = run_program(program, "12\n\n", {.output = kind});
         EXPECT_EQ(run.signal, 0);
         EXPECT_TRUE(matches_report(run.err, plain_report(101, source)));
+        EXPECT_EQ(run.exit_status, 101);
+    }
+}
+
+// The last write statement of each outcome fails alone (the output is a
+// file that reaches its size limit right before it): the report names the
+// check that follows that statement's end, three lines below its last
+// write.
+TEST(divsweep, a_failed_last_write_is_reported_at_its_own_check) {
+    const struct {
+        const char* input;
+        std::string output;     // all the outcome's output
+        std::string last;       // its last write statement
+        const char* last_write; // the statement's last write before end_line
+    } cases[] = {
+        {"7\n\n", prime("7"), "7 est premier\r\n", "write_text(standard_output, \" est premier\");"},
+        {"12\n\n", not_prime("12", "2", "6"), "max = 6\r\n",
+         "write_integer(standard_output, MAXDIV);"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::size_t kept = c.output.size() - c.last.size();
+        run_options options{.output = output_kind::file, .limit = {RLIMIT_FSIZE, kept}};
+        if (!can_meet(options)) GTEST_SKIP() << left_out_because(surrounding_need::file_size_limit);
+        run_result run = run_program(program, c.input, options);
+        EXPECT_EQ(run.out, c.output.substr(0, kept));
+        int line = 0;
+        EXPECT_TRUE(matches_report(run.err, plain_report(101, source), &line));
+        EXPECT_EQ(line, source_line(DIVSWEEP_SOURCE, c.last_write) + 3);
         EXPECT_EQ(run.exit_status, 101);
     }
 }

@@ -29,16 +29,7 @@ const std::string overflow = "EOverflow: Floating point overflow";
 // The number of the one line of the program's source (or of another of its
 // files) that holds `text`.
 int source_line(const std::string& text, const char* file = QUADREL_SOURCE) {
-    std::ifstream source(file);
-    std::string line;
-    int found = -1, count = 0;
-    for (int number = 1; std::getline(source, line); ++number)
-        if (line.find(text) != std::string::npos) {
-            found = number;
-            count += 1;
-        }
-    if (count != 1) ADD_FAILURE() << count << " lines of " << file << " hold " << text;
-    return found;
+    return ::source_line(std::string(file), text);
 }
 
 struct frame {
@@ -106,6 +97,9 @@ const dialogue dialogues[] = {
     // Infinities.
     {"1\n0\n-inf\n\n", "Deux racines :\r\nx1 = -Inf\r\nx2 = +Inf\r\n"},
     {"0\n2\ninf\n\n", "racine = -Inf\r\n"},
+    // An entry beyond the largest double is infinity, and its conversion
+    // leaves no fault behind for a later step to find.
+    {"0\n1\n2e308\n\n", "racine = -Inf\r\n"},
     {"0\ninf\n1\n\n", "racine = 0.0000\r\n"},
     // With a and b zero, c is never looked at.
     {"0\n0\nnan\n\n", "pas de racine\r\n"},

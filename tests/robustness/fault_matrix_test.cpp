@@ -30,6 +30,9 @@ const fault faults[] = {
      "EInOutError: Disk Full"},
     {"input closed", {.input = input_kind::closed}, 6, "EInOutError: Invalid file handle"},
     {"input a directory", {.input = input_kind::directory}, 5, "EInOutError: Access denied"},
+    // The read fails with EIO, 30 in the table's numbering.
+    {"input a terminal that hangs up during the read", {.input = input_kind::hung_up_terminal}, 161,
+     "EInOutError: Unknown Run-Time error : 161"},
     {"output a file at its size limit", {.output = output_kind::file, .limit = {RLIMIT_FSIZE, 0}},
      101, "EInOutError: Disk Full"},
     {"output a file that reaches its size limit in the dialogue",

@@ -208,8 +208,12 @@ bool can_meet(surrounding_need need) {
     case surrounding_need::exact_terminal_bytes:
     case surrounding_need::stopped_terminal: return where != host::wine;
     // Wine hands the program a handle whose read fails with error 1 (code
-    // 1), where Windows itself has no such standard input at all.
+    // 1) for a closed or directory input, where Windows itself has no such
+    // standard input at all, and makes a terminal a console.
     case surrounding_need::linux_standard_input: return where != host::wine;
+    // A Windows program exits with its whole code, which its Linux parent
+    // sees modulo 256.
+    case surrounding_need::eight_bit_status: return where != host::wine;
     // Wine's tick counter counts from another origin.
     case surrounding_need::boot_clock: return where != host::wine;
     // Wine's font library says so on standard error before the program
@@ -234,7 +238,8 @@ bool can_meet(surrounding_need need) {
 }
 
 bool can_meet(const run_options& options) {
-    if ((options.input == input_kind::closed || options.input == input_kind::directory) &&
+    if ((options.input == input_kind::closed || options.input == input_kind::directory ||
+         options.input == input_kind::hung_up_terminal) &&
         !can_meet(surrounding_need::linux_standard_input))
         return false;
     if (options.signal != 0 && !can_meet(surrounding_need::signal_from_outside)) return false;
@@ -253,6 +258,7 @@ const char* left_out_because(surrounding_need need) {
     case surrounding_need::stopped_terminal: return "the host's console takes the stopped output";
     case surrounding_need::linux_standard_input: return "the host hands over another standard input";
     case surrounding_need::boot_clock: return "the host's tick counter has another origin";
+    case surrounding_need::eight_bit_status: return "the host passes the whole exit code on";
     case surrounding_need::quiet_unknown_locale: return "the host complains of the locale itself";
     case surrounding_need::signal_from_outside:
     case surrounding_need::blocked_signal: return "the host takes the signal itself";
@@ -296,6 +302,7 @@ std::string shell_command(const std::string& path) {
 run_result run_program(const std::string& path, std::string_view input, run_options options) {
     int child_in = -1;
     int input_writer = -1;
+    int terminal_side = -1;  // the test's side of a terminal that hangs up
     switch (options.input) {
     case input_kind::file: child_in = open_input_file(input); break;
     case input_kind::pipe:
@@ -314,6 +321,14 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
         child_in = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (child_in < 0) fail("open /");
         break;
+    case input_kind::hung_up_terminal: {
+        terminal_side = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (terminal_side < 0 || grantpt(terminal_side) != 0 || unlockpt(terminal_side) != 0)
+            fail("posix_openpt");
+        child_in = open(ptsname(terminal_side), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (child_in < 0) fail("open pty");
+        break;
+    }
     }
     output_end out = open_output(options.output);
     output_end err = open_output(options.error);
@@ -386,6 +401,11 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
             signal_sent = true;
             drain_from = clock_type::now();
         }
+        if (terminal_side >= 0 &&
+            (blocked_in(pid, 0, 0) || clock_type::now() >= start + std::chrono::milliseconds(300))) {
+            close(terminal_side);
+            terminal_side = -1;
+        }
         pollfd watched[3];
         int count = 0;
         auto now = clock_type::now();
@@ -414,7 +434,7 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
             }
         }
     }
-    for (int fd : {input_writer, out_reader, err_reader})
+    for (int fd : {input_writer, out_reader, err_reader, terminal_side})
         if (fd >= 0) close(fd);
     if (out.file >= 0) result.out = read_back(out.file);
     if (err.file >= 0) result.err = read_back(err.file);

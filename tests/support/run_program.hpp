@@ -14,6 +14,10 @@ enum class input_kind {
     closed,            // descriptor 0 closed
     directory,         // descriptor 0 open on a directory
     silent_pipe,       // a pipe that the test keeps open and never writes
+    // A terminal (not the program's controlling one) that hangs up while
+    // the program waits for it: the test closes its side once the program
+    // reads, or after 300 ms.
+    hung_up_terminal,
 };
 
 enum class output_kind {
@@ -85,7 +89,7 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
 // that (SKIP_WHERE_NOT_MET for a whole test, `continue` for a row).
 enum class surrounding_need {
     exact_terminal_bytes,  // a pseudo-terminal passes the program's bytes as they are
-    linux_standard_input,  // descriptor 0 closed, or open on a directory
+    linux_standard_input,  // descriptor 0 closed, open on a directory, or a terminal hung up
     boot_clock,            // the tick counter is Linux's boot clock
     quiet_unknown_locale,  // a locale that does not exist leaves standard error empty
     signal_from_outside,   // a signal sent to the program by another process
@@ -94,6 +98,7 @@ enum class surrounding_need {
     stack_limit,           // a limit on the stack
     file_size_limit,       // a limit on the size of files
     memory_limit,          // a limit on the data segment or the address space
+    eight_bit_status,      // an exit status above 255 is capped by the program, as Linux needs
 };
 bool can_meet(surrounding_need need);
 // Whether every need of a run with these options can be met.
