@@ -361,7 +361,13 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
 
     run_result result;
     auto start = clock_type::now();
-    auto deadline = start + std::chrono::milliseconds(options.timeout_ms);
+    // The time limit only guards against a run that never ends. The
+    // emulator runs a program 5 to 50 times slower than the processor
+    // would, the more so on a loaded machine (pairdown's longest loop:
+    // 6 s alone, past 20 s in one loaded run of three): it has ten times
+    // the time.
+    int limit_ms = programs_host() == host::emulator ? 10 * options.timeout_ms : options.timeout_ms;
+    auto deadline = start + std::chrono::milliseconds(limit_ms);
     auto write_from = options.input == input_kind::nonblocking_pipe
                           ? start + std::chrono::milliseconds(200)
                           : start;

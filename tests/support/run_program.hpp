@@ -47,7 +47,7 @@ struct run_options {
     input_kind input = input_kind::pipe;
     output_kind output = output_kind::pipe;
     output_kind error = output_kind::pipe;
-    int timeout_ms = 20000;
+    int timeout_ms = 20000;  // ten times as long under the emulator
     resource_limit limit = {};
     int blocked_signal = 0;  // blocked in the signal mask the program inherits
     int signal = 0;          // sent to the program, by another process, at `signal_when`
