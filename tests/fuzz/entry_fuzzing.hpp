@@ -8,8 +8,12 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "console_internal.hpp"
 
 // One read per chunk: a packet socket keeps the boundaries. `pattern`
 // chooses the sizes, from 1 to 256 bytes.
@@ -54,4 +58,30 @@ inline void model_skip_line(const std::string& input, size_t& at) {
             break;
         }
     }
+}
+
+// A fuzz case: byte 0 chooses the sizes of the reads, the rest is what the
+// user typed. Through the console each entry is `one_entry` (which records
+// its outcome and tells whether the run goes on) then skip_line, as a
+// program does, until the run stops or eight entries are done; the
+// outcomes must be the model's over the whole string.
+template <typename outcome>
+int compare_with_model(const std::uint8_t* data, size_t size,
+                       std::vector<outcome> (*model)(const std::string& input),
+                       bool (*one_entry)(std::vector<outcome>& outcomes)) {
+    if (size < 1 || size > 4000) return 0;
+    std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
+    std::vector<outcome> expected = model(input);
+    standard_input = {chunked(input, data[0]), {}, 0, 0};
+    io_result = 0;
+    std::vector<outcome> got;
+    for (int entry = 0; entry < 8; ++entry) {
+        if (!one_entry(got)) break;
+        skip_line();
+        if (io_result != 0) std::abort();
+    }
+    close(standard_input.handle);
+    io_result = 0;
+    if (got != expected) std::abort();
+    return 0;
 }

@@ -77,31 +77,16 @@ std::vector<entry_outcome> model(const std::string& input) {
     return outcomes;
 }
 
-// ---- the console, over real descriptors -----------------------------------
+// ---- the console -------------------------------------------------------------
 
-std::vector<entry_outcome> through_console(int handle) {
-    standard_input = {handle, {}, 0, 0};
-    io_result = 0;
-    std::vector<entry_outcome> outcomes;
-    for (int entry = 0; entry < 8; ++entry) {
-        std::int64_t value = read_integer();
-        outcomes.push_back({value, io_result});
-        if (io_result != 0) break;
-        skip_line();
-        if (io_result != 0) std::abort();
-    }
-    close(handle);
-    io_result = 0;
-    return outcomes;
+bool one_entry(std::vector<entry_outcome>& outcomes) {
+    std::int64_t value = read_integer();
+    outcomes.push_back({value, io_result});
+    return io_result == 0;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
-    if (size < 1 || size > 4000) return 0;
-    std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
-    std::vector<entry_outcome> expected = model(input);
-    std::vector<entry_outcome> got = through_console(chunked(input, data[0]));
-    if (got != expected) std::abort();
-    return 0;
+    return compare_with_model(data, size, model, one_entry);
 }

@@ -57,38 +57,23 @@ std::vector<entry_outcome> model(const std::string& input) {
     return outcomes;
 }
 
-// ---- the console, over real descriptors -----------------------------------
+// ---- the console -------------------------------------------------------------
 
-std::vector<entry_outcome> through_console(int handle) {
-    standard_input = {handle, {}, 0, 0};
-    io_result = 0;
-    std::vector<entry_outcome> outcomes;
-    for (int entry = 0; entry < 8; ++entry) {
-        double value;
-        floating_point_fault fault;
-        {
-            trapping_floating_point traps;
-            value = read_real();
-            fault = platform_floating_point_fault();
-        }
-        if (fault != floating_point_fault::none) std::abort();
-        outcomes.push_back({std::bit_cast<std::uint64_t>(value), io_result});
-        if (io_result != 0 || entry_met_end) break;
-        skip_line();
-        if (io_result != 0) std::abort();
+bool one_entry(std::vector<entry_outcome>& outcomes) {
+    double value;
+    floating_point_fault fault;
+    {
+        trapping_floating_point traps;
+        value = read_real();
+        fault = platform_floating_point_fault();
     }
-    close(handle);
-    io_result = 0;
-    return outcomes;
+    if (fault != floating_point_fault::none) std::abort();
+    outcomes.push_back({std::bit_cast<std::uint64_t>(value), io_result});
+    return io_result == 0 && !entry_met_end;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
-    if (size < 1 || size > 4000) return 0;
-    std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
-    std::vector<entry_outcome> expected = model(input);
-    std::vector<entry_outcome> got = through_console(chunked(input, data[0]));
-    if (got != expected) std::abort();
-    return 0;
+    return compare_with_model(data, size, model, one_entry);
 }
