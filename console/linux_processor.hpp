@@ -25,6 +25,9 @@ void load_program_control();
 void quiet_the_trap();
 // Nothing traps, in every unit: for the report.
 void load_quiet_control();
+// Whether the processor traps the faults under the programs' control
+// itself, as set by load_program_control.
+bool traps_faults();
 // The first fault the flags show where the processor does not trap them;
 // none where it traps, since a fault has trapped before any test could see
 // its flag.

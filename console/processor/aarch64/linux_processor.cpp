@@ -24,6 +24,7 @@ void load_program_control() {
 }
 void quiet_the_trap() { fp::load_control(fp::quiet_control); }
 void load_quiet_control() { fp::load_control(fp::quiet_control); }
+bool traps_faults() { return enables_stuck; }
 floating_point_fault fault_of_flags() {
     if (enables_stuck) return floating_point_fault::none;
     return first_fault_of_flags(fp::read_status(), fp::fault_flags);

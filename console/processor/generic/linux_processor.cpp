@@ -24,6 +24,7 @@ void load_program_control() {
 }
 void quiet_the_trap() {}
 void load_quiet_control() {}
+bool traps_faults() { return false; }
 floating_point_fault fault_of_flags() {
     return first_fault_of_flags(
         static_cast<unsigned>(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW)),

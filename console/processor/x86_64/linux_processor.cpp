@@ -16,6 +16,7 @@ void load_quiet_control() {
                                      x86_floating_point::quiet_x87_control);
 }
 // The hardware traps every fault: no flag is left to test after a step.
+bool traps_faults() { return true; }
 floating_point_fault fault_of_flags() { return floating_point_fault::none; }
 
 floating_point_fault combined_fault(unsigned status_flags) {
