@@ -45,11 +45,15 @@ void platform_bind_standard_handles() {
 windows_read_outcome windows_read_result(bool call_succeeded, std::uint32_t got,
                                          std::uint32_t last_error, bool (*is_console)()) {
     if (call_succeeded) {
-        // A console read that Ctrl+C cut short delivers nothing and says
-        // why: that is no end of input.
-        if (got == 0 && last_error == ERROR_OPERATION_ABORTED && is_console())
-            return windows_read_outcome::interrupted;
-        return windows_read_outcome::delivered;
+        if (got != 0) return windows_read_outcome::delivered;
+        // A console read that Ctrl+C or Ctrl+Break cut short delivers
+        // nothing. An older console said why (the operation was aborted);
+        // a newer one leaves the last error alone and runs the control
+        // handler only after the read has returned, so an empty console
+        // read may yet be one.
+        if (!is_console()) return windows_read_outcome::delivered;
+        if (last_error == ERROR_OPERATION_ABORTED) return windows_read_outcome::interrupted;
+        return windows_read_outcome::perhaps_interrupted;
     }
     // A message longer than the buffer of a message-mode pipe: what was
     // delivered counts, and the rest of the message comes next time.
@@ -60,6 +64,22 @@ windows_read_outcome windows_read_result(bool call_succeeded, std::uint32_t got,
 namespace {
 
 HANDLE handle_being_read = nullptr;
+
+// Set by the control handler: Ctrl+C or Ctrl+Break has come. Null until
+// start-up makes it.
+HANDLE control_event = nullptr;
+
+// How long an empty console read waits for the control handler before it
+// counts as the end of input: the console starts the handler's thread
+// right after it has answered the read, which takes the system
+// milliseconds even when it is busy; a user who ends the input at the
+// console (Ctrl+Z) does not feel the wait.
+constexpr DWORD control_handler_wait_ms = 500;
+
+bool control_event_comes() {
+    return control_event != nullptr &&
+           WaitForSingleObject(control_event, control_handler_wait_ms) == WAIT_OBJECT_0;
+}
 
 bool handle_being_read_is_console() {
     DWORD mode = 0;
@@ -78,6 +98,9 @@ long platform_read(int handle, unsigned char* buffer, long size,
     switch (windows_read_result(succeeded != 0, got, last_error, handle_being_read_is_console)) {
     case windows_read_outcome::delivered: return got;
     case windows_read_outcome::interrupted: ExitProcess(STATUS_CONTROL_C_EXIT);
+    case windows_read_outcome::perhaps_interrupted:
+        if (control_event_comes()) ExitProcess(STATUS_CONTROL_C_EXIT);
+        return 0;
     case windows_read_outcome::failed: break;
     }
     // The system's error numbers are the ones the result-code table is
@@ -129,9 +152,11 @@ long platform_convert_text(std::string_view text, std::uint32_t from, std::uint3
     return length > 0 ? length : -1;
 }
 
+std::uint32_t windows_exit_status(unsigned code) { return code == STILL_ACTIVE ? 255 : code; }
+
 void platform_exit(unsigned status) {
-    // Windows exit statuses have 32 bits: every code fits.
-    ExitProcess(status);
+    // Windows exit statuses have 32 bits: every code fits, but one.
+    ExitProcess(windows_exit_status(status));
 }
 
 // A reader that has gone makes the write fail (error 232 or 233); no
@@ -139,11 +164,16 @@ void platform_exit(unsigned status) {
 // Ctrl+C and Ctrl+Break end the process as the system's own handling ends
 // a console program, with STATUS_CONTROL_C_EXIT, whatever the program is
 // doing: not every system ends it so by default, and a console read cut
-// short by them must not lead on to a normal end.
+// short by them must not lead on to a normal end. The handler runs in a
+// thread of its own; it first tells a console read that waits for it
+// (platform_read), then ends the process itself, for a program that is
+// computing and reads nothing.
 void platform_set_process_signals() {
+    control_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(
         [](DWORD event) -> BOOL {
             if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+            if (control_event != nullptr) SetEvent(control_event);
             ExitProcess(STATUS_CONTROL_C_EXIT);
         },
         TRUE);

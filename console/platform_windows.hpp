@@ -30,12 +30,21 @@ floating_point_fault windows_trap_kind(std::uint32_t exception_code, std::uint32
 char windows_decimal_separator(int query_result, const char* answer);
 
 // What one read of standard input gave: bytes (possibly none, at the end
-// of input), a failure with its error number, or a console read cut short
-// by Ctrl+C, after which the process ends as the system ends a console
-// program on Ctrl+C. `is_console` is asked only for an empty read.
-enum class windows_read_outcome { delivered, failed, interrupted };
+// of input), a failure with its error number, a console read cut short by
+// Ctrl+C or Ctrl+Break as an older console tells it (error 995), after
+// which the process ends as the system ends a console program on Ctrl+C,
+// or an empty console read: the end of input, or Ctrl+C as a newer console
+// answers it (success, no error), whose handler comes a moment after the
+// read. `is_console` is asked only for an empty read.
+enum class windows_read_outcome { delivered, failed, interrupted, perhaps_interrupted };
 windows_read_outcome windows_read_result(bool call_succeeded, std::uint32_t got,
                                          std::uint32_t last_error, bool (*is_console)());
+
+// The exit status a code ends the process with: the code itself, but for
+// 259, which a parent that polls takes for "still running" (STILL_ACTIVE):
+// that one exits with 255, the status a code too large for the narrower
+// exit statuses of other systems gets.
+std::uint32_t windows_exit_status(unsigned code);
 
 // The address in the image as linked, for the debug information, from its
 // address in the running image: `link_time_base` 0 means unknown, and the

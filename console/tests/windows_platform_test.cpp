@@ -97,6 +97,11 @@ TEST(code_pages, a_text_is_converted_only_when_it_must_be) {
     EXPECT_FALSE(text_needs_conversion("1\xA0" "5", 0, 850));   // a text without code page
     EXPECT_TRUE(text_needs_conversion("1\xA0" "5", 1252, 850));
     EXPECT_TRUE(text_needs_conversion("\xE9", 1252, 65001));
+    // Every byte from 128 on is outside ASCII: the euro sign of 1252 is
+    // 0x80, the lowest of them.
+    EXPECT_TRUE(text_needs_conversion("1\x80" "5", 1252, 850));
+    EXPECT_TRUE(text_needs_conversion("\x80", 1252, 65001));
+    EXPECT_FALSE(text_needs_conversion("1\x7F" "5", 1252, 850));
 }
 
 // The converted text, or "(none)" when it cannot be had.
@@ -227,8 +232,12 @@ TEST(read_result, what_each_read_gives) {
     } cases[] = {
         {true, 5, 0, false, windows_read_outcome::delivered},
         {true, 0, 0, false, windows_read_outcome::delivered},   // the end of input
-        {true, 0, 0, true, windows_read_outcome::delivered},    // Ctrl+Z at a console
-        {true, 0, ERROR_OPERATION_ABORTED, true, windows_read_outcome::interrupted},  // Ctrl+C
+        // At a console: Ctrl+Z, or Ctrl+C as a console of Windows 8 and
+        // later answers it, the handler still to come.
+        {true, 0, 0, true, windows_read_outcome::perhaps_interrupted},
+        {true, 0, ERROR_INVALID_HANDLE, true, windows_read_outcome::perhaps_interrupted},
+        // Ctrl+C as the console of Windows 7 answers it.
+        {true, 0, ERROR_OPERATION_ABORTED, true, windows_read_outcome::interrupted},
         {true, 0, ERROR_OPERATION_ABORTED, false, windows_read_outcome::delivered},
         {true, 3, ERROR_OPERATION_ABORTED, true, windows_read_outcome::delivered},
         {false, 256, ERROR_MORE_DATA, false, windows_read_outcome::delivered},
@@ -241,6 +250,18 @@ TEST(read_result, what_each_read_gives) {
         EXPECT_EQ(windows_read_result(c.succeeded, c.got, c.last_error, is_console), c.outcome)
             << c.succeeded << " " << c.got << " " << c.last_error << " " << c.console;
     }
+}
+
+TEST(exit_status, is_the_code_but_never_still_active) {
+    // A parent that polls a process's exit code reads 259 (STILL_ACTIVE)
+    // as "still running"; a read error of that number must not look so.
+    const struct {
+        unsigned code;
+        std::uint32_t status;
+    } cases[] = {{0, 0},     {106, 106}, {217, 217}, {255, 255},   {258, 258},
+                 {259, 255}, {260, 260}, {995, 995}, {65535, 65535}};
+    for (const auto& c : cases) EXPECT_EQ(windows_exit_status(c.code), c.status) << c.code;
+    EXPECT_EQ(STILL_ACTIVE, 259u);
 }
 
 TEST(link_time_address, the_load_offset_is_taken_off) {
