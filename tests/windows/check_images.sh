@@ -1,7 +1,8 @@
 #!/bin/sh
 # The Windows images as a user meets them. Each .exe is randomisable
-# (dynamic base, high-entropy addresses) and asks for Windows 8 (6.2) in its
-# header; and a report still names routine, line and file when the .exe is
+# (dynamic base, high-entropy addresses), terminal-server aware and asks for
+# Windows 8 (6.2) in its header, and carries the stack protector's check
+# (__stack_chk_fail, from MinGW's libssp); and a report still names routine, line and file when the .exe is
 # loaded anywhere, from a folder whose name is outside the ANSI code page
 # and from a path longer than 260 characters.
 # Usage: check_images.sh OBJDUMP WINE64 BUILD_DIR SOURCE_DIR
@@ -13,10 +14,12 @@ fail() { echo "FAIL: $*"; failed=1; }
 for program in quadrel/quadrel guesswell/guesswell divsweep/divsweep pairdown/pairdown \
                console/tests/exception_probe; do
   header=$("$objdump" -p "$build/$program.exe") || { fail "$program.exe: no header"; continue; }
-  for wanted in DYNAMIC_BASE HIGH_ENTROPY_VA "MajorSubsystemVersion	6" \
+  for wanted in DYNAMIC_BASE HIGH_ENTROPY_VA TERMINAL_SERVICE_AWARE "MajorSubsystemVersion	6" \
                 "MinorSubsystemVersion	2" "MajorOSystemVersion	6" "MinorOSystemVersion	2"; do
     printf '%s\n' "$header" | grep -q "$wanted" || fail "$program.exe: no '$wanted' in its header"
   done
+  "$objdump" -t "$build/$program.exe" | grep -q ' __stack_chk_fail$' ||
+    fail "$program.exe: no stack protector (__stack_chk_fail is not linked)"
 done
 
 # An overflow in the probe's multiply, called from its main routine.
