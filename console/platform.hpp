@@ -50,8 +50,12 @@ void platform_set_floating_point_control();
 
 // Every fatal stop writes its report through this: from here on no
 // floating-point operation traps, a signal from outside neither starts a
-// second report nor changes the exit status, and `report` runs on a stack
-// of its own, so that it works however little stack the program has left.
+// second report nor changes the exit status, and `report` runs where it
+// has the stack it needs, however little the program has left: on Linux
+// on a stack of its own (a parent may limit the main stack, and a fault
+// may come at its very end); on Windows on the faulting thread's own
+// stack, which has the size the image asks for, no parent can shrink it,
+// and the report's depth is known.
 // `report` ends the process.
 [[noreturn]] void platform_run_fatal_stop(void (*report)());
 
