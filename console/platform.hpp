@@ -74,7 +74,8 @@ void* platform_caller_frame(void* own_frame);
 int platform_call_chain(void* frame, std::uintptr_t* return_addresses, int most);
 
 // The address at which the debug information knows the code at `address`
-// of the running program.
+// of the running program; 0 when that cannot be told, and the frame line
+// is the address alone.
 std::uintptr_t platform_line_information_address(std::uintptr_t address);
 
 // Milliseconds since system start, low 32 bits.

@@ -9,6 +9,7 @@
 #include "platform.hpp"
 #include "x86_floating_point.hpp"
 
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -318,43 +319,85 @@ char platform_decimal_separator() {
     return windows_decimal_separator(result, answer);
 }
 
+std::size_t windows_openable_path(std::wstring_view path, wchar_t* into, std::size_t capacity) {
+    // Up to MAX_PATH a path opens as it is, and so does one that already
+    // has the long-path prefix; a longer one needs it: \\?\ before a
+    // drive, \\?\UNC\ in place of the \\ of a share, and \\?\ in
+    // place of the device prefix \\.\ (the device namespace, under
+    // another prefix).
+    std::wstring_view prefix, rest = path;
+    if (path.size() >= MAX_PATH && !path.starts_with(L"\\\\?\\")) {
+        if (path.starts_with(L"\\\\.\\")) {
+            prefix = L"\\\\?\\";
+            rest = path.substr(4);
+        } else if (path.starts_with(L"\\\\")) {
+            prefix = L"\\\\?\\UNC\\";
+            rest = path.substr(2);
+        } else {
+            prefix = L"\\\\?\\";
+        }
+    }
+    if (prefix.size() + rest.size() + 1 > capacity) return 0;
+    prefix.copy(into, prefix.size());
+    rest.copy(into + prefix.size(), rest.size());
+    into[prefix.size() + rest.size()] = L'\0';
+    return prefix.size() + rest.size();
+}
+
 extern "C" const wchar_t* windows_own_image_path() {
     // Wide, so that any folder name is kept; longer than MAX_PATH with the
-    // prefix that lets the file calls take it. The name is fetched after
-    // room for the prefix, which then goes just before it.
+    // prefix that lets the file calls take it.
     static wchar_t path[32768];
     static const wchar_t* known = nullptr;
     static bool asked = false;
     if (asked) return known;
     asked = true;
-    const DWORD room = 8;
-    wchar_t* name = path + room;
-    DWORD length = GetModuleFileNameW(nullptr, name, sizeof path / sizeof path[0] - room);
-    if (length == 0 || length >= sizeof path / sizeof path[0] - room) return nullptr;
-    std::wstring_view text(name, length);
-    if (length < MAX_PATH || text.starts_with(L"\\\\?\\")) {
-        known = name;
-    } else if (text.starts_with(L"\\\\")) {
-        // \\server\share\... becomes \\?\UNC\server\share\...
-        std::wstring_view prefix = L"\\\\?\\UNC";
-        wchar_t* start = name + 1 - prefix.size();
-        prefix.copy(start, prefix.size());
-        known = start;
-    } else {
-        std::wstring_view prefix = L"\\\\?\\";
-        wchar_t* start = name - prefix.size();
-        prefix.copy(start, prefix.size());
-        known = start;
-    }
+    static wchar_t loader_path[32768];
+    DWORD length = GetModuleFileNameW(nullptr, loader_path, sizeof loader_path / sizeof loader_path[0]);
+    if (length == 0 || length >= sizeof loader_path / sizeof loader_path[0]) return nullptr;
+    if (windows_openable_path({loader_path, length}, path, sizeof path / sizeof path[0]) == 0)
+        return nullptr;
+    known = path;
     return known;
 }
 
-namespace {
+const wchar_t* windows_wide_file_name(const char* name, const char* image_name,
+                                      const wchar_t* image_path, wchar_t* into, int capacity) {
+    // The image's own file by the path the loader gave, never by its UTF-8
+    // form: a name may hold a UTF-16 unit that no UTF-8 text can carry (a
+    // surrogate without its pair, which the file system allows).
+    if (image_name != nullptr && image_path != nullptr && std::strcmp(name, image_name) == 0)
+        return image_path;
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, into, capacity) <= 0)
+        return nullptr;
+    return into;
+}
 
-// The base address the image was linked for, from the header of its file:
-// the loader may rewrite the header it maps. 0 when it cannot be read.
-std::uintptr_t link_time_image_base() {
-    const wchar_t* path = windows_own_image_path();
+extern "C" const char* windows_own_image_name() {
+    // Each UTF-16 unit takes at most three bytes of UTF-8; a unit that
+    // UTF-8 cannot carry becomes U+FFFD, which only messages show.
+    static char name[3 * 32768 + 1];
+    static const char* known = nullptr;
+    static bool asked = false;
+    if (asked) return known;
+    asked = true;
+    const wchar_t* wide = windows_own_image_path();
+    if (wide == nullptr) return nullptr;
+    if (WideCharToMultiByte(CP_UTF8, 0, wide, -1, name, sizeof name, nullptr, nullptr) <= 0)
+        return nullptr;
+    known = name;
+    return known;
+}
+
+extern "C" const wchar_t* windows_file_to_open(const char* name) {
+    static wchar_t wide[32768];
+    return windows_wide_file_name(name, windows_own_image_name(), windows_own_image_path(), wide,
+                                  sizeof wide / sizeof wide[0]);
+}
+
+std::uintptr_t windows_link_time_base(const wchar_t* path) {
+    // From the file, not from the header the loader has mapped, which it
+    // may rewrite.
     if (path == nullptr) return 0;
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -375,13 +418,13 @@ std::uintptr_t link_time_image_base() {
     return nt->OptionalHeader.ImageBase;
 }
 
-}  // namespace
-
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 std::uintptr_t windows_link_time_address(std::uintptr_t address, std::uintptr_t run_time_base,
                                          std::uintptr_t link_time_base) {
-    return link_time_base == 0 ? address : address - run_time_base + link_time_base;
+    // Without the base, a run-time address would name whatever code of
+    // the file lies there: no line at all is better than a wrong one.
+    return link_time_base == 0 ? 0 : address - run_time_base + link_time_base;
 }
 
 std::uintptr_t platform_line_information_address(std::uintptr_t address) {
@@ -391,7 +434,7 @@ std::uintptr_t platform_line_information_address(std::uintptr_t address) {
     static std::uintptr_t link_time_base = 0;
     if (!asked) {
         asked = true;
-        link_time_base = link_time_image_base();
+        link_time_base = windows_link_time_base(windows_own_image_path());
     }
     return windows_link_time_address(address, reinterpret_cast<std::uintptr_t>(&__ImageBase),
                                      link_time_base);

@@ -24,11 +24,13 @@ done
 
 # An overflow in the probe's multiply, called from its main routine.
 probe_line=$(grep -n "probe: multiply" "$source/console/tests/exception_probe.cpp" | cut -d: -f1)
+# The probe copied into FOLDER, started by its path or by the path given.
 report_from() {
   folder=$1
   rm -rf "$folder" && mkdir -p "$folder" && cp "$build/console/tests/exception_probe.exe" "$folder/" ||
     { fail "cannot make $folder"; return; }
-  report=$(printf '2\n1e300\n1e300\n' | "$wine" "$folder/exception_probe.exe" 2>&1 >/dev/null)
+  started=${2:-$folder/exception_probe.exe}
+  report=$(printf '2\n1e300\n1e300\n' | "$wine" "$started" 2>&1 >/dev/null)
   printf '%s\n' "$report" |
     grep -q "^  \$[0-9A-F]\{16\}  multiply,  line $probe_line of .*exception_probe\.cpp.$" ||
     fail "from $folder the report's first frame line names no routine, line and file:
@@ -42,5 +44,8 @@ report_from "$places/Проба €"
 long="$places/long"
 while [ ${#long} -lt 300 ]; do long="$long/a-folder-name-of-some-length"; done
 report_from "$long"
+# The same folders by the device prefix, as Windows may name them
+# (\\.\Z:\...; Wine gives the program the plain drive path).
+report_from "$long" "\\\\.\\Z:$(printf '%s' "$long" | tr / '\\')\\exception_probe.exe"
 [ -n "$KEEP" ] || rm -rf "$places"
 exit $failed
