@@ -78,6 +78,15 @@ fi
 depends=$(dpkg-deb -f "$deb" Depends)
 [ -n "$computed" ] && [ "$depends" = "$computed" ] ||
   fail "Depends: $depends, where the programs need: $computed"
+# The programs reach the C library by its public interface alone, so that
+# the package installs wherever a later C library does: a lower bound, no
+# upper one (a private symbol would tie it to this very version).
+[[ $depends =~ ^libc6\ \(\>=\ 2\.[0-9]+\)(,|$) ]] && [[ $depends != *"<<"* ]] && [[ $depends != *">>"* ]] ||
+  fail "Depends binds the package to one C library: $depends"
+for program in "${programs[@]}"; do
+  private=$(readelf --dyn-syms -W "$work/root/usr/bin/$program" | grep -F '@GLIBC_PRIVATE' || true)
+  [ -z "$private" ] || fail "$program uses the C library's private symbols: $private"
+done
 
 # The copyright file carries the licence of LICENSE, word for word: its
 # stand-alone licence paragraph is the text of LICENSE after its
