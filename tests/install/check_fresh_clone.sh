@@ -93,4 +93,4 @@ if [ -s "$work/failures" ]; then
   echo "$(wc -l <"$work/failures") failed"
   exit 1
 fi
-echo "fresh clone: the README's steps work; two builds give the same package"
+echo "fresh clone: the README's steps work; three builds give the same package"
