@@ -100,6 +100,16 @@ licence_text=$(awk 'previous == "" && $0 == "License: Expat" { found = 1; previo
                     found { print } { previous = $0 }' "$copyright" | sed 's/^ //; s/^\.$//')
 [ "$licence_text" = "$(tail -n +5 "$source/LICENSE")" ] ||
   fail "the copyright file's licence differs from LICENSE"
+# And the notice of libbacktrace, linked into every program, as
+# THIRD-PARTY has it (the copyright file indents it and marks its empty
+# lines with a point).
+backtrace_notice() {
+  sed -n '/^ *Copyright (C) .* Free Software Foundation/,/^ *POSSIBILITY OF SUCH DAMAGE\.$/p' "$1" |
+    sed 's/^ *//; s/^\.$//'
+}
+notice=$(backtrace_notice "$source/THIRD-PARTY")
+[ -n "$notice" ] && [ "$(backtrace_notice "$copyright")" = "$notice" ] ||
+  fail "the copyright file lacks libbacktrace's notice as THIRD-PARTY has it"
 grep -qx 'Copyright (c) 2026 the arithmetic exercises authors' "$source/LICENSE" ||
   fail "LICENSE names no copyright of the authors"
 
