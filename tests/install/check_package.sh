@@ -81,7 +81,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 # The programs reach the C library by its public interface alone, so that
 # the package installs wherever a later C library does: a lower bound, no
 # upper one (a private symbol would tie it to this very version).
-[[ $depends =~ ^libc6\ \(\>=\ 2\.[0-9]+\)(,|$) ]] && [[ $depends != *"<<"* ]] && [[ $depends != *">>"* ]] ||
+[[ ", $depends," =~ ,\ libc6\ \(\>=\ 2\.[0-9]+\), ]] && ! grep -qE '<<|<=|>>|\(= ' <<<"$depends" ||
   fail "Depends binds the package to one C library: $depends"
 for program in "${programs[@]}"; do
   private=$(readelf --dyn-syms -W "$work/root/usr/bin/$program" | grep -F '@GLIBC_PRIVATE' || true)
