@@ -14,6 +14,7 @@ git -C "$source" rev-parse --verify -q HEAD >/dev/null || { echo "not a git chec
 # in the build folder BUILD under UMASK and makes FOLDER/package.zip.
 zip_of() {
   local clone=$1/arithmetic-exercises build=$2
+  case $build in /*) ;; *) build=$clone/$build ;; esac
   git clone -q "$source" "$clone"
   (
     umask "$3"
