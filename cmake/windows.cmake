@@ -57,7 +57,12 @@ function(windows_packaging)
   endforeach()
   configure_file(${PROJECT_SOURCE_DIR}/cmake/windows-readme.txt ${texts}/README.txt
                  @ONLY NEWLINE_STYLE CRLF)
-  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${texts}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  # The licence, then the notices of the code of others linked into the
+  # programs, which a binary copy must carry.
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+  file(READ ${PROJECT_SOURCE_DIR}/THIRD-PARTY third_party)
+  file(CONFIGURE OUTPUT ${texts}/LICENSE.txt CONTENT "${licence}\n\n${third_party}"
+       NEWLINE_STYLE CRLF)
   install(FILES ${texts}/README.txt ${texts}/LICENSE.txt DESTINATION .)
   set(CPACK_PACKAGE_NAME arithmetic-exercises)
   set(CPACK_PACKAGE_VENDOR "arithmetic exercises")
