@@ -2,9 +2,10 @@
 # The Windows images as a user meets them. Each .exe is randomisable
 # (dynamic base, high-entropy addresses), terminal-server aware and asks for
 # Windows 8 (6.2) in its header, and carries the stack protector's check
-# (__stack_chk_fail, from MinGW's libssp); and a report still names routine, line and file when the .exe is
-# loaded anywhere, from a folder whose name is outside the ANSI code page
-# and from a path longer than 260 characters.
+# (__stack_chk_fail, from MinGW's libssp); and a report still names routine,
+# line and file when the .exe is loaded anywhere, from a folder whose name
+# is outside the ANSI code page and from a path longer than 260 characters,
+# also named by the device prefix.
 # Usage: check_images.sh OBJDUMP WINE64 BUILD_DIR SOURCE_DIR
 objdump=$1 wine=$2 build=$3 source=$4
 export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all
@@ -44,8 +45,9 @@ report_from "$places/Проба €"
 long="$places/long"
 while [ ${#long} -lt 300 ]; do long="$long/a-folder-name-of-some-length"; done
 report_from "$long"
-# The same folders by the device prefix, as Windows may name them
-# (\\.\Z:\...; Wine gives the program the plain drive path).
+# The long one by the device prefix, as Windows may name it (\\.\Z:\...;
+# Wine gives the program the plain drive path, so the layer's own test
+# opens such a path itself).
 report_from "$long" "\\\\.\\Z:$(printf '%s' "$long" | tr / '\\')\\exception_probe.exe"
 [ -n "$KEEP" ] || rm -rf "$places"
 exit $failed
