@@ -7,7 +7,7 @@
 //
 // A copy of a program whose import names this library (KERNELW8.dll, the
 // length of the system's name) loads it from its folder; every routine but
-// the two below is forwarded to the system's library (the .def made at
+// the three below is forwarded to the system's library (the .def made at
 // build time from the programs' imports). What the "user" does during a
 // read is told by the line the test types, read for real at the console:
 //
@@ -16,6 +16,8 @@
 //   !7          the answer of Windows 7: 0 bytes, error 995, no handler
 //   !Z          0 bytes, no handler at all (an end of input)
 //   !E<n>       the read fails with error n
+//   !H          the line "x", and from then on every file the program opens
+//               itself is refused (access denied), its own image among them
 //
 // Any other line, and every read of a handle that is no console, passes as
 // the system answers it.
@@ -30,6 +32,8 @@ namespace {
 PHANDLER_ROUTINE handlers[16];
 int handler_count = 0;
 bool ignores_ctrl_c = false;
+
+bool files_refused = false;
 
 struct control_event {
     DWORD event;
@@ -79,6 +83,16 @@ extern "C" BOOL WINAPI standin_SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, B
     return SetConsoleCtrlHandler(handler, add);
 }
 
+extern "C" HANDLE WINAPI standin_CreateFileW(const wchar_t* name, DWORD access, DWORD sharing,
+                                              SECURITY_ATTRIBUTES* security, DWORD disposition,
+                                              DWORD attributes, HANDLE template_file) {
+    if (files_refused) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    return CreateFileW(name, access, sharing, security, disposition, attributes, template_file);
+}
+
 extern "C" BOOL WINAPI standin_ReadFile(HANDLE file, void* buffer, DWORD size, DWORD* got,
                                         OVERLAPPED* overlapped) {
     DWORD last_error = GetLastError();
@@ -111,6 +125,12 @@ extern "C" BOOL WINAPI standin_ReadFile(HANDLE file, void* buffer, DWORD size, D
     if (marked(buffer, *got, "!Z")) {
         *got = 0;
         SetLastError(last_error);
+        return TRUE;
+    }
+    if (marked(buffer, *got, "!H") && size >= 3) {
+        files_refused = true;
+        std::memcpy(buffer, "x\r\n", 3);
+        *got = 3;
         return TRUE;
     }
     const char* bytes = static_cast<const char*>(buffer);

@@ -647,6 +647,35 @@ TEST(read_error_at_a_console, of_259_does_not_exit_with_still_active) {
     EXPECT_TRUE(matches_report(at.error_output(), plain_report(259, "pairdown/pairdown.cpp")));
 }
 
+// When the image's own file cannot be read (here the stand-in refuses it),
+// the base it was linked for is unknown, and a report's frame lines are
+// addresses alone: a run-time address looked up as it is could name a
+// wrong line wherever the system loads the image elsewhere.
+TEST(report_at_a_console, names_no_line_when_the_image_cannot_be_read) {
+    ASSERT_EQ(standin().problem(), "");
+    console at(standin().command(pairdown));
+    ASSERT_TRUE(at.shows("a = "));
+    at.type("!H");
+    EXPECT_EQ(at.wait_for_exit(), 106);
+    const std::string& report = at.error_output();
+    std::vector<std::string> lines;
+    for (size_t at_line = 0; at_line < report.size();) {
+        size_t end = report.find("\r\n", at_line);
+        if (end == std::string::npos) end = report.size();
+        lines.push_back(report.substr(at_line, end - at_line));
+        at_line = end + 2;
+    }
+    ASSERT_GE(lines.size(), 2u) << report;
+    EXPECT_TRUE(lines.front().starts_with("Runtime error 106 at $")) << report;
+    EXPECT_TRUE(report.ends_with("\r\n\r\n")) << report;
+    for (size_t i = 1; i < lines.size() && !lines[i].empty(); ++i) {
+        const std::string& line = lines[i];
+        bool address_alone = line.size() == 19 && line.starts_with("  $") &&
+                             line.find_first_not_of("0123456789ABCDEF", 3) == std::string::npos;
+        EXPECT_TRUE(address_alone) << "frame line " << i << ": " << line << "\n" << report;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // quadrel's four-decimal text at a console on each of the code pages 437,
 // 850, 1252 and 65001 (`cmd /c "chcp NNN & quadrel.exe"`), with the user's

@@ -3,7 +3,7 @@ cmake_minimum_required(VERSION 3.25)
 # the images import from KERNEL32.dll, forwarded to the system's library,
 # but the two the stand-in answers itself.
 # cmake -DOBJDUMP=... -DIMAGES=a.exe;b.exe -DOUTPUT=file.def -P standin_exports.cmake
-set(own ReadFile SetConsoleCtrlHandler)
+set(own CreateFileW ReadFile SetConsoleCtrlHandler)
 set(names)
 foreach(image ${IMAGES})
   execute_process(COMMAND ${OBJDUMP} -p ${image} OUTPUT_VARIABLE header COMMAND_ERROR_IS_FATAL ANY)
