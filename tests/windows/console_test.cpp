@@ -633,6 +633,18 @@ TEST_P(end_of_input_at_a_newer_console, at_the_closing_pause_is_a_normal_end) {
 INSTANTIATE_TEST_SUITE_P(, end_of_input_at_a_newer_console, testing::ValuesIn(first_prompts),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The exit status of pairdown's copy when the stand-in answers its first
+// read as `typed` says (-2 when the prompt does not show); its standard
+// error in `report`.
+int pairdown_answering(const char* typed, std::string& report) {
+    console at(standin().command(pairdown));
+    if (!at.shows("a = ")) return -2;
+    at.type(typed);
+    int status = at.wait_for_exit();
+    report = at.error_output();
+    return status;
+}
+
 // A read that fails with error 259, whose code is the exit status of the
 // plain style: a Windows parent that polls takes 259 (STILL_ACTIVE) for
 // "still running", so the process ends with 255 instead, and the report
@@ -640,11 +652,9 @@ INSTANTIATE_TEST_SUITE_P(, end_of_input_at_a_newer_console, testing::ValuesIn(fi
 // 256: 259 would read as 3.)
 TEST(read_error_at_a_console, of_259_does_not_exit_with_still_active) {
     ASSERT_EQ(standin().problem(), "");
-    console at(standin().command(pairdown));
-    ASSERT_TRUE(at.shows("a = "));
-    at.type("!E259");
-    EXPECT_EQ(at.wait_for_exit(), 255);
-    EXPECT_TRUE(matches_report(at.error_output(), plain_report(259, "pairdown/pairdown.cpp")));
+    std::string report;
+    EXPECT_EQ(pairdown_answering("!E259", report), 255);
+    EXPECT_TRUE(matches_report(report, plain_report(259, "pairdown/pairdown.cpp")));
 }
 
 // When the image's own file cannot be read (here the stand-in refuses it),
@@ -653,11 +663,8 @@ TEST(read_error_at_a_console, of_259_does_not_exit_with_still_active) {
 // wrong line wherever the system loads the image elsewhere.
 TEST(report_at_a_console, names_no_line_when_the_image_cannot_be_read) {
     ASSERT_EQ(standin().problem(), "");
-    console at(standin().command(pairdown));
-    ASSERT_TRUE(at.shows("a = "));
-    at.type("!H");
-    EXPECT_EQ(at.wait_for_exit(), 106);
-    const std::string& report = at.error_output();
+    std::string report;
+    EXPECT_EQ(pairdown_answering("!H", report), 106);
     std::vector<std::string> lines;
     for (size_t at_line = 0; at_line < report.size();) {
         size_t end = report.find("\r\n", at_line);
