@@ -60,28 +60,38 @@ double timed_run(const std::string& path, int input, int nothing) {
     return std::chrono::duration<double>(stop - start).count();
 }
 
-double kept_time(std::vector<double>& times, statistic kept) {
-    if (kept == statistic::best) return *std::min_element(times.begin(), times.end());
-    auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
-    std::nth_element(times.begin(), middle, times.end());
+double median(std::vector<double> values) {
+    auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
     return *middle;
 }
 
 }  // namespace
 
 comparison compare_runs(const std::string& program, const std::string& reference,
-                        const std::string& input, int rounds, statistic kept) {
+                        const std::string& input, int pairs) {
+    if (pairs < 9) {
+        std::fprintf(stderr, "a comparison takes at least 9 pairs, not %d\n", pairs);
+        std::exit(2);
+    }
     int in = input_file(input);
     int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (nothing < 0) give_up("open /dev/null");
-    std::vector<double> program_times, reference_times;
-    for (int round = 0; round < rounds; ++round) {
-        program_times.push_back(timed_run(program, in, nothing));
-        reference_times.push_back(timed_run(reference, in, nothing));
+    std::vector<double> program_times, reference_times, ratios;
+    for (int pair = 0; pair < pairs; ++pair) {
+        double program_time, reference_time;
+        if (pair % 2 == 0) {
+            program_time = timed_run(program, in, nothing);
+            reference_time = timed_run(reference, in, nothing);
+        } else {
+            reference_time = timed_run(reference, in, nothing);
+            program_time = timed_run(program, in, nothing);
+        }
+        program_times.push_back(program_time);
+        reference_times.push_back(reference_time);
+        ratios.push_back(program_time / reference_time);
     }
     close(in);
     close(nothing);
-    double p = kept_time(program_times, kept);
-    double r = kept_time(reference_times, kept);
-    return {p, r, p / r};
+    return {median(program_times), median(reference_times), median(ratios)};
 }

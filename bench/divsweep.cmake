@@ -1,11 +1,11 @@
 # Under an emulator, time is the emulator's: the scan of 2147483647 takes
-# about 3.3 s there against 0.07 s on the build machine's own processor,
+# about 0.7 s there against 0.03 s on the build machine's own processor,
 # and says nothing of a real core's. The emulated build's tests show the
 # scan correct; its speed is for a native build on the target to show.
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   add_custom_target(bench_divsweep
     COMMAND ${CMAKE_COMMAND} -E echo
-      "bench_divsweep: not run: this build runs its programs under an emulator, whose times say nothing of the processor (the scan of 2147483647 takes about 3.3 s there, 0.07 s on an x86-64 core); run it in a native build on the processor itself"
+      "bench_divsweep: not run: this build runs its programs under an emulator, whose times say nothing of the processor (the scan of 2147483647 takes about 0.7 s there, 0.03 s on an x86-64 core); run it in a native build on the processor itself"
     VERBATIM)
   return()
 endif()

@@ -1,7 +1,8 @@
 // divsweep on 2147483647 (2147483645 candidates, all tried) against the
 // plain remainder loop, whole processes: on x86-64, at least 150 times
 // faster where the processor has AVX2, and at least 70 times on the
-// baseline path every processor has. Then the scan alone, in this process,
+// baseline path every processor has, by the median of the ratios of 9
+// alternating pairs. Then the scan alone, in this process,
 // on each path: on x86-64 also its time-stamp counter ticks per candidate.
 // On 64-bit ARM the NEON path is timed and its ratio shown, with no floor
 // set: no ARM core has run it yet to tell what it should reach.
@@ -22,7 +23,7 @@ const char* const input = "2147483647\n\n";
 constexpr std::int32_t n = 2147483647;
 
 bool at_least(const char* what, comparison result, double least) {
-    double faster = result.reference_seconds / result.program_seconds;
+    double faster = 1 / result.ratio;
     std::printf("%s: %.4f s, remainder loop %.3f s, ratio %.5f, %.1f times faster (at least %.0f)\n",
                 what, result.program_seconds, result.reference_seconds, result.ratio, faster,
                 least);
@@ -72,9 +73,9 @@ int main() {
     bool ok = true;
     if (avx2)
         ok = at_least("divsweep 2147483647, AVX2 path",
-                      compare_runs(DIVSWEEP_PATH, DIVSWEEP_REFERENCE_PATH, input, 3), 150);
+                      compare_runs(DIVSWEEP_PATH, DIVSWEEP_REFERENCE_PATH, input, 9), 150);
     ok = at_least("divsweep 2147483647, baseline path",
-                  compare_runs(DIVSWEEP_BASELINE_PATH, DIVSWEEP_REFERENCE_PATH, input, 3), 70) &&
+                  compare_runs(DIVSWEEP_BASELINE_PATH, DIVSWEEP_REFERENCE_PATH, input, 9), 70) &&
          ok;
     if (avx2) time_scan("AVX2 path", scan_candidates_avx2);
     time_scan("baseline path", scan_candidates_baseline);
@@ -87,7 +88,7 @@ int main() {
     const char* const path = "portable path";
     const path_function scan = scan_candidates_portable;
 #endif
-    at_least(path, compare_runs(DIVSWEEP_PATH, DIVSWEEP_REFERENCE_PATH, input, 3), 0);
+    at_least(path, compare_runs(DIVSWEEP_PATH, DIVSWEEP_REFERENCE_PATH, input, 9), 0);
     time_scan(path, scan);
     return 0;
 #endif

@@ -1,5 +1,6 @@
 // How long each program takes to start, run a short dialogue and end,
-// against /bin/true in the same run: at most 1.2 times as long.
+// against /bin/true in the same run: at most 1.2 times as long, the median
+// of the ratios of 2001 alternating pairs.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -41,7 +42,7 @@ int main() {
     bool ok = true;
     for (const auto& program : programs) {
         comparison result =
-            compare_runs(program.path, "/bin/true", program.input, 2000, statistic::median);
+            compare_runs(program.path, "/bin/true", program.input, 2001);
         std::printf("%s start: %.0f us, /bin/true %.0f us, ratio %.3f (at most 1.2)\n",
                     program.name, result.program_seconds * 1e6, result.reference_seconds * 1e6,
                     result.ratio);
@@ -51,8 +52,7 @@ int main() {
     // where the user's locale is C, which the C library needs to load
     // nothing for. Shown only; the verdict is that of C.UTF-8.
     setenv("LC_ALL", "C", 1);
-    comparison in_c = compare_runs(programs[0].path, "/bin/true", programs[0].input, 2000,
-                                   statistic::median);
+    comparison in_c = compare_runs(programs[0].path, "/bin/true", programs[0].input, 2001);
     std::printf("quadrel start in the locale C: %.0f us, /bin/true %.0f us, ratio %.3f\n",
                 in_c.program_seconds * 1e6, in_c.reference_seconds * 1e6, in_c.ratio);
     return ok ? 0 : 1;

@@ -19,8 +19,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # base, high-entropy addresses); a report looks its addresses up at the
 # link-time base. The programs need Windows 8 (GetCurrentThreadStackLimits):
 # the header says so, and an older system refuses them with its own message.
+# They are terminal-server aware: on a terminal server the system spares
+# them the layer it puts under older programs (each user's own copy of
+# the system folder's settings files), which they have no use for.
 set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-static -Wl,--dynamicbase,--high-entropy-va,--major-subsystem-version,6,--minor-subsystem-version,2,--major-os-version,6,--minor-os-version,2")
+    "-static -Wl,--dynamicbase,--high-entropy-va,--tsaware,--major-subsystem-version,6,--minor-subsystem-version,2,--major-os-version,6,--minor-os-version,2")
 
 # Programs built here run under Wine, in a prefix of the build's own, with
 # Wine's own diagnostics silenced so that standard error holds only what the

@@ -5,6 +5,17 @@ if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(WARNING "wine64 not found: the Windows programs build, but their tests cannot run")
 endif()
 
+# Hardened as the Linux programs are, so far as the target has it: a stack
+# protector on every routine with a local array (MinGW's libssp, which the
+# compiler driver links in when it links with the option), and the checked
+# forms of the C library's copies where MinGW's headers have them (string.h,
+# stdio.h, io.h; they need optimisation). Everything linked into an image is
+# built so, libbacktrace and the tests' GoogleTest included. The image
+# settings themselves are the toolchain's (cmake/mingw-w64-x86_64.cmake).
+add_compile_options(-fstack-protector-strong)
+add_link_options(-fstack-protector-strong)
+add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+
 include(${CMAKE_CURRENT_LIST_DIR}/libbacktrace.cmake)
 
 if(BUILD_TESTING)
@@ -46,7 +57,12 @@ function(windows_packaging)
   endforeach()
   configure_file(${PROJECT_SOURCE_DIR}/cmake/windows-readme.txt ${texts}/README.txt
                  @ONLY NEWLINE_STYLE CRLF)
-  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${texts}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  # The licence, then the notices of the code of others linked into the
+  # programs, which a binary copy must carry.
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+  file(READ ${PROJECT_SOURCE_DIR}/THIRD-PARTY third_party)
+  file(CONFIGURE OUTPUT ${texts}/LICENSE.txt CONTENT "${licence}\n\n${third_party}"
+       NEWLINE_STYLE CRLF)
   install(FILES ${texts}/README.txt ${texts}/LICENSE.txt DESTINATION .)
   set(CPACK_PACKAGE_NAME arithmetic-exercises)
   set(CPACK_PACKAGE_VENDOR "arithmetic exercises")

@@ -140,12 +140,13 @@ frame_text frame_line(std::uintptr_t address, bool is_return_address) {
     text.append("  $");
     text.append(digits_of(address, 16, 16).view());
     location where;
-    if (backtrace_state* state = line_information())
-        backtrace_pcinfo(state,
-                         platform_line_information_address(is_return_address ? address - 1
-                                                                             : address),
-                         take_location,
-                         [](void*, const char*, int) {}, &where);
+    if (backtrace_state* state = line_information()) {
+        std::uintptr_t known_at =
+            platform_line_information_address(is_return_address ? address - 1 : address);
+        if (known_at != 0)
+            backtrace_pcinfo(state, known_at, take_location, [](void*, const char*, int) {},
+                             &where);
+    }
     if (!where.found) return text;
     bool named = false;
     if (where.routine != nullptr && where.routine[0] != '\0') {

@@ -50,8 +50,12 @@ void platform_set_floating_point_control();
 
 // Every fatal stop writes its report through this: from here on no
 // floating-point operation traps, a signal from outside neither starts a
-// second report nor changes the exit status, and `report` runs on a stack
-// of its own, so that it works however little stack the program has left.
+// second report nor changes the exit status, and `report` runs where it
+// has the stack it needs, however little the program has left: on Linux
+// on a stack of its own (a parent may limit the main stack, and a fault
+// may come at its very end); on Windows on the faulting thread's own
+// stack, which has the size the image asks for, no parent can shrink it,
+// and the report's depth is known.
 // `report` ends the process.
 [[noreturn]] void platform_run_fatal_stop(void (*report)());
 
@@ -70,7 +74,8 @@ void* platform_caller_frame(void* own_frame);
 int platform_call_chain(void* frame, std::uintptr_t* return_addresses, int most);
 
 // The address at which the debug information knows the code at `address`
-// of the running program.
+// of the running program; 0 when that cannot be told, and the frame line
+// is the address alone.
 std::uintptr_t platform_line_information_address(std::uintptr_t address);
 
 // Milliseconds since system start, low 32 bits.

@@ -9,6 +9,7 @@
 #include "platform.hpp"
 #include "x86_floating_point.hpp"
 
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -45,11 +46,15 @@ void platform_bind_standard_handles() {
 windows_read_outcome windows_read_result(bool call_succeeded, std::uint32_t got,
                                          std::uint32_t last_error, bool (*is_console)()) {
     if (call_succeeded) {
-        // A console read that Ctrl+C cut short delivers nothing and says
-        // why: that is no end of input.
-        if (got == 0 && last_error == ERROR_OPERATION_ABORTED && is_console())
-            return windows_read_outcome::interrupted;
-        return windows_read_outcome::delivered;
+        if (got != 0) return windows_read_outcome::delivered;
+        // A console read that Ctrl+C or Ctrl+Break cut short delivers
+        // nothing. An older console said why (the operation was aborted);
+        // a newer one leaves the last error alone and runs the control
+        // handler only after the read has returned, so an empty console
+        // read may yet be one.
+        if (!is_console()) return windows_read_outcome::delivered;
+        if (last_error == ERROR_OPERATION_ABORTED) return windows_read_outcome::interrupted;
+        return windows_read_outcome::perhaps_interrupted;
     }
     // A message longer than the buffer of a message-mode pipe: what was
     // delivered counts, and the rest of the message comes next time.
@@ -60,6 +65,22 @@ windows_read_outcome windows_read_result(bool call_succeeded, std::uint32_t got,
 namespace {
 
 HANDLE handle_being_read = nullptr;
+
+// Set by the control handler: Ctrl+C or Ctrl+Break has come. Null until
+// start-up makes it.
+HANDLE control_event = nullptr;
+
+// How long an empty console read waits for the control handler before it
+// counts as the end of input: the console starts the handler's thread
+// right after it has answered the read, which takes the system
+// milliseconds even when it is busy; a user who ends the input at the
+// console (Ctrl+Z) does not feel the wait.
+constexpr DWORD control_handler_wait_ms = 500;
+
+bool control_event_comes() {
+    return control_event != nullptr &&
+           WaitForSingleObject(control_event, control_handler_wait_ms) == WAIT_OBJECT_0;
+}
 
 bool handle_being_read_is_console() {
     DWORD mode = 0;
@@ -78,6 +99,9 @@ long platform_read(int handle, unsigned char* buffer, long size,
     switch (windows_read_result(succeeded != 0, got, last_error, handle_being_read_is_console)) {
     case windows_read_outcome::delivered: return got;
     case windows_read_outcome::interrupted: ExitProcess(STATUS_CONTROL_C_EXIT);
+    case windows_read_outcome::perhaps_interrupted:
+        if (control_event_comes()) ExitProcess(STATUS_CONTROL_C_EXIT);
+        return 0;
     case windows_read_outcome::failed: break;
     }
     // The system's error numbers are the ones the result-code table is
@@ -129,9 +153,11 @@ long platform_convert_text(std::string_view text, std::uint32_t from, std::uint3
     return length > 0 ? length : -1;
 }
 
+std::uint32_t windows_exit_status(unsigned code) { return code == STILL_ACTIVE ? 255 : code; }
+
 void platform_exit(unsigned status) {
-    // Windows exit statuses have 32 bits: every code fits.
-    ExitProcess(status);
+    // Windows exit statuses have 32 bits: every code fits, but one.
+    ExitProcess(windows_exit_status(status));
 }
 
 // A reader that has gone makes the write fail (error 232 or 233); no
@@ -139,11 +165,16 @@ void platform_exit(unsigned status) {
 // Ctrl+C and Ctrl+Break end the process as the system's own handling ends
 // a console program, with STATUS_CONTROL_C_EXIT, whatever the program is
 // doing: not every system ends it so by default, and a console read cut
-// short by them must not lead on to a normal end.
+// short by them must not lead on to a normal end. The handler runs in a
+// thread of its own; it first tells a console read that waits for it
+// (platform_read), then ends the process itself, for a program that is
+// computing and reads nothing.
 void platform_set_process_signals() {
+    control_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(
         [](DWORD event) -> BOOL {
             if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+            if (control_event != nullptr) SetEvent(control_event);
             ExitProcess(STATUS_CONTROL_C_EXIT);
         },
         TRUE);
@@ -288,43 +319,85 @@ char platform_decimal_separator() {
     return windows_decimal_separator(result, answer);
 }
 
+std::size_t windows_openable_path(std::wstring_view path, wchar_t* into, std::size_t capacity) {
+    // Up to MAX_PATH a path opens as it is, and so does one that already
+    // has the long-path prefix; a longer one needs it: \\?\ before a
+    // drive, \\?\UNC\ in place of the \\ of a share, and \\?\ in
+    // place of the device prefix \\.\ (the device namespace, under
+    // another prefix).
+    std::wstring_view prefix, rest = path;
+    if (path.size() >= MAX_PATH && !path.starts_with(L"\\\\?\\")) {
+        if (path.starts_with(L"\\\\.\\")) {
+            prefix = L"\\\\?\\";
+            rest = path.substr(4);
+        } else if (path.starts_with(L"\\\\")) {
+            prefix = L"\\\\?\\UNC\\";
+            rest = path.substr(2);
+        } else {
+            prefix = L"\\\\?\\";
+        }
+    }
+    if (prefix.size() + rest.size() + 1 > capacity) return 0;
+    prefix.copy(into, prefix.size());
+    rest.copy(into + prefix.size(), rest.size());
+    into[prefix.size() + rest.size()] = L'\0';
+    return prefix.size() + rest.size();
+}
+
 extern "C" const wchar_t* windows_own_image_path() {
     // Wide, so that any folder name is kept; longer than MAX_PATH with the
-    // prefix that lets the file calls take it. The name is fetched after
-    // room for the prefix, which then goes just before it.
+    // prefix that lets the file calls take it.
     static wchar_t path[32768];
     static const wchar_t* known = nullptr;
     static bool asked = false;
     if (asked) return known;
     asked = true;
-    const DWORD room = 8;
-    wchar_t* name = path + room;
-    DWORD length = GetModuleFileNameW(nullptr, name, sizeof path / sizeof path[0] - room);
-    if (length == 0 || length >= sizeof path / sizeof path[0] - room) return nullptr;
-    std::wstring_view text(name, length);
-    if (length < MAX_PATH || text.starts_with(L"\\\\?\\")) {
-        known = name;
-    } else if (text.starts_with(L"\\\\")) {
-        // \\server\share\... becomes \\?\UNC\server\share\...
-        std::wstring_view prefix = L"\\\\?\\UNC";
-        wchar_t* start = name + 1 - prefix.size();
-        prefix.copy(start, prefix.size());
-        known = start;
-    } else {
-        std::wstring_view prefix = L"\\\\?\\";
-        wchar_t* start = name - prefix.size();
-        prefix.copy(start, prefix.size());
-        known = start;
-    }
+    static wchar_t loader_path[32768];
+    DWORD length = GetModuleFileNameW(nullptr, loader_path, sizeof loader_path / sizeof loader_path[0]);
+    if (length == 0 || length >= sizeof loader_path / sizeof loader_path[0]) return nullptr;
+    if (windows_openable_path({loader_path, length}, path, sizeof path / sizeof path[0]) == 0)
+        return nullptr;
+    known = path;
     return known;
 }
 
-namespace {
+const wchar_t* windows_wide_file_name(const char* name, const char* image_name,
+                                      const wchar_t* image_path, wchar_t* into, int capacity) {
+    // The image's own file by the path the loader gave, never by its UTF-8
+    // form: a name may hold a UTF-16 unit that no UTF-8 text can carry (a
+    // surrogate without its pair, which the file system allows).
+    if (image_name != nullptr && image_path != nullptr && std::strcmp(name, image_name) == 0)
+        return image_path;
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, into, capacity) <= 0)
+        return nullptr;
+    return into;
+}
 
-// The base address the image was linked for, from the header of its file:
-// the loader may rewrite the header it maps. 0 when it cannot be read.
-std::uintptr_t link_time_image_base() {
-    const wchar_t* path = windows_own_image_path();
+extern "C" const char* windows_own_image_name() {
+    // Each UTF-16 unit takes at most three bytes of UTF-8; a unit that
+    // UTF-8 cannot carry becomes U+FFFD, which only messages show.
+    static char name[3 * 32768 + 1];
+    static const char* known = nullptr;
+    static bool asked = false;
+    if (asked) return known;
+    asked = true;
+    const wchar_t* wide = windows_own_image_path();
+    if (wide == nullptr) return nullptr;
+    if (WideCharToMultiByte(CP_UTF8, 0, wide, -1, name, sizeof name, nullptr, nullptr) <= 0)
+        return nullptr;
+    known = name;
+    return known;
+}
+
+extern "C" const wchar_t* windows_file_to_open(const char* name) {
+    static wchar_t wide[32768];
+    return windows_wide_file_name(name, windows_own_image_name(), windows_own_image_path(), wide,
+                                  sizeof wide / sizeof wide[0]);
+}
+
+std::uintptr_t windows_link_time_base(const wchar_t* path) {
+    // From the file, not from the header the loader has mapped, which it
+    // may rewrite.
     if (path == nullptr) return 0;
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -345,13 +418,13 @@ std::uintptr_t link_time_image_base() {
     return nt->OptionalHeader.ImageBase;
 }
 
-}  // namespace
-
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 std::uintptr_t windows_link_time_address(std::uintptr_t address, std::uintptr_t run_time_base,
                                          std::uintptr_t link_time_base) {
-    return link_time_base == 0 ? address : address - run_time_base + link_time_base;
+    // Without the base, a run-time address would name whatever code of
+    // the file lies there: no line at all is better than a wrong one.
+    return link_time_base == 0 ? 0 : address - run_time_base + link_time_base;
 }
 
 std::uintptr_t platform_line_information_address(std::uintptr_t address) {
@@ -361,7 +434,7 @@ std::uintptr_t platform_line_information_address(std::uintptr_t address) {
     static std::uintptr_t link_time_base = 0;
     if (!asked) {
         asked = true;
-        link_time_base = link_time_image_base();
+        link_time_base = windows_link_time_base(windows_own_image_path());
     }
     return windows_link_time_address(address, reinterpret_cast<std::uintptr_t>(&__ImageBase),
                                      link_time_base);

@@ -1,6 +1,7 @@
 /* libbacktrace's file access on Windows, in place of its POSIX one: the
    names it is given are UTF-8 (getexecname.c), opened by their wide form so
-   that any folder name and any length of path can be read. */
+   that any folder name and any length of path can be read; the running
+   image's own name by the loader's wide path itself. */
 #include <windows.h>
 
 #include <errno.h>
@@ -10,13 +11,14 @@
 #include "backtrace.h"
 #include "internal.h"
 
+const wchar_t* windows_file_to_open(const char* name);
+
 int backtrace_open(const char* filename, backtrace_error_callback error_callback, void* data,
                    int* does_not_exist) {
-    static wchar_t wide[32768];
     if (does_not_exist != NULL) *does_not_exist = 0;
     int descriptor = -1;
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, filename, -1, wide,
-                            sizeof wide / sizeof wide[0]) > 0)
+    const wchar_t* wide = windows_file_to_open(filename);
+    if (wide != NULL)
         descriptor = _wopen(wide, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     else
         errno = ENOENT;

@@ -97,6 +97,11 @@ TEST(code_pages, a_text_is_converted_only_when_it_must_be) {
     EXPECT_FALSE(text_needs_conversion("1\xA0" "5", 0, 850));   // a text without code page
     EXPECT_TRUE(text_needs_conversion("1\xA0" "5", 1252, 850));
     EXPECT_TRUE(text_needs_conversion("\xE9", 1252, 65001));
+    // Every byte from 128 on is outside ASCII: the euro sign of 1252 is
+    // 0x80, the lowest of them.
+    EXPECT_TRUE(text_needs_conversion("1\x80" "5", 1252, 850));
+    EXPECT_TRUE(text_needs_conversion("\x80", 1252, 65001));
+    EXPECT_FALSE(text_needs_conversion("1\x7F" "5", 1252, 850));
 }
 
 // The converted text, or "(none)" when it cannot be had.
@@ -227,8 +232,12 @@ TEST(read_result, what_each_read_gives) {
     } cases[] = {
         {true, 5, 0, false, windows_read_outcome::delivered},
         {true, 0, 0, false, windows_read_outcome::delivered},   // the end of input
-        {true, 0, 0, true, windows_read_outcome::delivered},    // Ctrl+Z at a console
-        {true, 0, ERROR_OPERATION_ABORTED, true, windows_read_outcome::interrupted},  // Ctrl+C
+        // At a console: Ctrl+Z, or Ctrl+C as a console of Windows 8 and
+        // later answers it, the handler still to come.
+        {true, 0, 0, true, windows_read_outcome::perhaps_interrupted},
+        {true, 0, ERROR_INVALID_HANDLE, true, windows_read_outcome::perhaps_interrupted},
+        // Ctrl+C as the console of Windows 7 answers it.
+        {true, 0, ERROR_OPERATION_ABORTED, true, windows_read_outcome::interrupted},
         {true, 0, ERROR_OPERATION_ABORTED, false, windows_read_outcome::delivered},
         {true, 3, ERROR_OPERATION_ABORTED, true, windows_read_outcome::delivered},
         {false, 256, ERROR_MORE_DATA, false, windows_read_outcome::delivered},
@@ -243,12 +252,170 @@ TEST(read_result, what_each_read_gives) {
     }
 }
 
+TEST(exit_status, is_the_code_but_never_still_active) {
+    // A parent that polls a process's exit code reads 259 (STILL_ACTIVE)
+    // as "still running"; a read error of that number must not look so.
+    const struct {
+        unsigned code;
+        std::uint32_t status;
+    } cases[] = {{0, 0},     {106, 106}, {217, 217}, {255, 255},   {258, 258},
+                 {259, 255}, {260, 260}, {995, 995}, {65535, 65535}};
+    for (const auto& c : cases) EXPECT_EQ(windows_exit_status(c.code), c.status) << c.code;
+    EXPECT_EQ(STILL_ACTIVE, 259u);
+}
+
 TEST(link_time_address, the_load_offset_is_taken_off) {
     EXPECT_EQ(windows_link_time_address(0x7FF6'1234'5678, 0x7FF6'1230'0000, 0x1'4000'0000),
               0x1'4004'5678u);
     EXPECT_EQ(windows_link_time_address(0x1'4000'1000, 0x1'4000'0000, 0x1'4000'0000),
               0x1'4000'1000u);
-    EXPECT_EQ(windows_link_time_address(0x1234, 0x1000, 0), 0x1234u);  // base unknown
+    // The base unknown: nothing to look up, rather than a run-time address
+    // that names whatever the file holds there.
+    EXPECT_EQ(windows_link_time_address(0x1234, 0x1000, 0), 0u);
+    EXPECT_EQ(windows_link_time_address(0x1'4000'1000, 0x1'4000'0000, 0), 0u);
+}
+
+// A folder of the test's own under the system's temporary folder, by its
+// long-path form, removed with all it holds.
+class own_folder {
+public:
+    own_folder() {
+        wchar_t temporary[MAX_PATH + 1] = {};
+        DWORD length = GetTempPathW(MAX_PATH + 1, temporary);
+        path_ = std::wstring(L"\\\\?\\") + std::wstring(temporary, length) + L"console-tests-" +
+                std::to_wstring(GetCurrentProcessId());
+        made_ = CreateDirectoryW(path_.c_str(), nullptr) != 0;
+    }
+    ~own_folder() { remove(path_); }
+    bool made() const { return made_; }
+    const std::wstring& path() const { return path_; }
+
+private:
+    static void remove(const std::wstring& folder) {
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                std::wstring name = found.cFileName;
+                if (name == L"." || name == L"..") continue;
+                std::wstring inner = folder + L"\\" + name;
+                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    remove(inner);
+                else
+                    DeleteFileW(inner.c_str());
+            } while (FindNextFileW(search, &found));
+            FindClose(search);
+        }
+        RemoveDirectoryW(folder.c_str());
+    }
+
+    std::wstring path_;
+    bool made_ = false;
+};
+
+TEST(link_time_base, is_read_from_the_file_or_unknown) {
+    EXPECT_EQ(windows_link_time_base(windows_own_image_path()), 0x1'4000'0000u);
+    EXPECT_EQ(windows_link_time_base(nullptr), 0u);
+    own_folder folder;
+    ASSERT_TRUE(folder.made());
+    EXPECT_EQ(windows_link_time_base((folder.path() + L"\\missing.exe").c_str()), 0u);
+    const struct {
+        const wchar_t* name;
+        std::string bytes;
+    } files[] = {
+        {L"empty.exe", ""},
+        {L"short.exe", "MZ"},
+        {L"text.exe", std::string(4096, 'x')},
+        // A header that stops before the 64-bit optional header.
+        {L"cut.exe", std::string(1, 'M') + "Z" + std::string(58, '\0') + "\x40" + std::string(3, '\0') +
+                         "PE"},
+    };
+    for (const auto& file : files) {
+        std::wstring path = folder.path() + L"\\" + file.name;
+        HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        if (!file.bytes.empty())
+            WriteFile(handle, file.bytes.data(), static_cast<DWORD>(file.bytes.size()), &written,
+                      nullptr);
+        CloseHandle(handle);
+        EXPECT_EQ(windows_link_time_base(path.c_str()), 0u) << file.bytes.size() << " bytes";
+    }
+}
+
+// The path as the file calls take it, or "(none)".
+std::wstring openable(std::wstring_view path, std::size_t capacity = 32768) {
+    std::vector<wchar_t> into(capacity + 1, L'#');
+    std::size_t length = windows_openable_path(path, into.data(), capacity);
+    if (length == 0) return L"(none)";
+    EXPECT_EQ(into[length], L'\0');
+    return {into.data(), length};
+}
+
+TEST(openable_path, gets_the_long_path_prefix_beyond_max_path) {
+    std::wstring folders;
+    while (folders.size() < MAX_PATH) folders += L"\\a-folder-name-of-some-length";
+    const std::wstring file = folders + L"\\p.exe";
+    const struct {
+        std::wstring path;
+        std::wstring openable;
+    } cases[] = {
+        {L"C:\\short\\p.exe", L"C:\\short\\p.exe"},
+        {L"\\\\server\\share\\p.exe", L"\\\\server\\share\\p.exe"},
+        {L"\\\\.\\C:\\p.exe", L"\\\\.\\C:\\p.exe"},
+        {L"C:" + file, L"\\\\?\\C:" + file},
+        {L"\\\\?\\C:" + file, L"\\\\?\\C:" + file},
+        {L"\\\\server\\share" + file, L"\\\\?\\UNC\\server\\share" + file},
+        // The device prefix stands for the same namespace as the long-path
+        // one: not for a share named ".".
+        {L"\\\\.\\C:" + file, L"\\\\?\\C:" + file},
+        {L"\\\\?\\UNC\\server\\share" + file, L"\\\\?\\UNC\\server\\share" + file},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(openable(c.path), c.openable) << std::string(c.path.begin(), c.path.end());
+    }
+    std::wstring long_one = L"C:" + file;
+    EXPECT_EQ(openable(long_one, long_one.size() + 4 + 1), L"\\\\?\\" + long_one);
+    EXPECT_EQ(openable(long_one, long_one.size() + 4), L"(none)");  // no room for the terminator
+    EXPECT_EQ(openable(L"C:\\p.exe", 8), L"(none)");
+}
+
+TEST(openable_path, opens_an_image_named_by_a_long_device_path) {
+    // A copy of this image in folders deep enough that its path passes
+    // MAX_PATH, named with the device prefix as the loader may name it,
+    // then read through the form the file calls take.
+    own_folder folder;
+    ASSERT_TRUE(folder.made());
+    std::wstring deep = folder.path();
+    while (deep.size() < MAX_PATH + 20) {
+        deep += L"\\a-folder-name-of-some-length";
+        ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+    }
+    std::wstring copy = deep + L"\\copy.exe";
+    ASSERT_TRUE(CopyFileW(windows_own_image_path(), copy.c_str(), FALSE));
+    // \\.\ in place of the long-path prefix.
+    std::wstring device = L"\\\\.\\" + copy.substr(4);
+    std::wstring opened = openable(device);
+    EXPECT_EQ(windows_link_time_base(opened.c_str()), 0x1'4000'0000u)
+        << std::string(opened.begin(), opened.end());
+}
+
+TEST(image_file, is_opened_by_the_loaders_wide_path) {
+    // A folder name with a surrogate without its pair, which the file
+    // system allows and UTF-8 cannot carry: its UTF-8 form, the name the
+    // line information is given, holds U+FFFD in its place.
+    const wchar_t image_path[] = L"C:\\d\xD800x\\p.exe";
+    const char image_name[] = "C:\\d\xEF\xBF\xBDx\\p.exe";
+    wchar_t into[64];
+    EXPECT_EQ(windows_wide_file_name(image_name, image_name, image_path, into, 64), image_path);
+    // Another file by its UTF-8 name; no UTF-8, no file.
+    const wchar_t* other = windows_wide_file_name("C:\\x\xC3\xA9.dbg", image_name, image_path, into, 64);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(std::wstring(other), L"C:\\x\u00E9.dbg");
+    EXPECT_EQ(windows_wide_file_name("C:\\x\xE9.dbg", image_name, image_path, into, 64), nullptr);
+    // The running image: its own name leads back to its wide path.
+    ASSERT_NE(windows_own_image_name(), nullptr);
+    EXPECT_EQ(windows_file_to_open(windows_own_image_name()), windows_own_image_path());
 }
 
 TEST(own_image, its_path_and_link_time_base) {

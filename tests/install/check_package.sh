@@ -78,6 +78,15 @@ fi
 depends=$(dpkg-deb -f "$deb" Depends)
 [ -n "$computed" ] && [ "$depends" = "$computed" ] ||
   fail "Depends: $depends, where the programs need: $computed"
+# The programs reach the C library by its public interface alone, so that
+# the package installs wherever a later C library does: a lower bound, no
+# upper one (a private symbol would tie it to this very version).
+[[ ", $depends," =~ ,\ libc6\ \(\>=\ 2\.[0-9]+\), ]] && ! grep -qE '<<|<=|>>|\(= ' <<<"$depends" ||
+  fail "Depends binds the package to one C library: $depends"
+for program in "${programs[@]}"; do
+  private=$(readelf --dyn-syms -W "$work/root/usr/bin/$program" | grep -F '@GLIBC_PRIVATE' || true)
+  [ -z "$private" ] || fail "$program uses the C library's private symbols: $private"
+done
 
 # The copyright file carries the licence of LICENSE, word for word: its
 # stand-alone licence paragraph is the text of LICENSE after its
@@ -91,6 +100,16 @@ licence_text=$(awk 'previous == "" && $0 == "License: Expat" { found = 1; previo
                     found { print } { previous = $0 }' "$copyright" | sed 's/^ //; s/^\.$//')
 [ "$licence_text" = "$(tail -n +5 "$source/LICENSE")" ] ||
   fail "the copyright file's licence differs from LICENSE"
+# And the notice of libbacktrace, linked into every program, as
+# THIRD-PARTY has it (the copyright file indents it and marks its empty
+# lines with a point).
+backtrace_notice() {
+  sed -n '/^ *Copyright (C) .* Free Software Foundation/,/^ *POSSIBILITY OF SUCH DAMAGE\.$/p' "$1" |
+    sed 's/^ *//; s/^\.$//'
+}
+notice=$(backtrace_notice "$source/THIRD-PARTY")
+[ -n "$notice" ] && [ "$(backtrace_notice "$copyright")" = "$notice" ] ||
+  fail "the copyright file lacks libbacktrace's notice as THIRD-PARTY has it"
 grep -qx 'Copyright (c) 2026 the arithmetic exercises authors' "$source/LICENSE" ||
   fail "LICENSE names no copyright of the authors"
 

@@ -1,7 +1,7 @@
 #!/bin/bash
 # check_zip.sh BUILD_DIR SOURCE_DIR WINE64
 # Makes the zip, checks what it holds (programs, their .cmd, the texts with
-# CR LF line ends, the licence of LICENSE), and runs each .cmd under Wine:
+# CR LF line ends, the licence of LICENSE and the notices of THIRD-PARTY), and runs each .cmd under Wine:
 # a run that ends well goes without a pause, a failed one keeps its report
 # on screen with a pause and keeps its exit status.
 set -euo pipefail
@@ -37,7 +37,8 @@ for text in LICENSE.txt README.txt divsweep.cmd guesswell.cmd pairdown.cmd quadr
   [ "$returns" -eq "$lines" ] && [ "$ended" -eq "$lines" ] && [ "$last" = 0d0a ] ||
     fail "$text does not end every line with CR LF"
 done
-cmp -s <(sed 's/$/\r/' "$source/LICENSE") "$top/LICENSE.txt" || fail "LICENSE.txt is not LICENSE"
+cmp -s <({ cat "$source/LICENSE"; printf '\n\n'; cat "$source/THIRD-PARTY"; } | sed 's/$/\r/') \
+       "$top/LICENSE.txt" || fail "LICENSE.txt is not LICENSE followed by THIRD-PARTY"
 
 # run_cmd PROGRAM INPUT: the .cmd under Wine's cmd, from the folder of the zip.
 run_cmd() {

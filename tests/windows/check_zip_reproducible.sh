@@ -1,7 +1,8 @@
 #!/bin/bash
 # check_zip_reproducible.sh SOURCE_DIR
 # Two fresh clones of the last commit, in two folders and built one after
-# the other, must give the same zip, byte for byte.
+# the other, the second in a build folder outside it and under the umask
+# 027, must give the same zip, byte for byte.
 set -euo pipefail
 source=$(cd "$1" && pwd)
 work=$(mktemp -d)
@@ -9,25 +10,28 @@ trap 'rm -rf "$work"' EXIT
 
 git -C "$source" rev-parse --verify -q HEAD >/dev/null || { echo "not a git checkout"; exit 77; }
 
-# zip_of FOLDER: clones, builds the programs alone and makes FOLDER/package.zip.
+# zip_of FOLDER BUILD UMASK: clones into FOLDER, builds the programs alone
+# in the build folder BUILD under UMASK and makes FOLDER/package.zip.
 zip_of() {
-  local clone=$1/arithmetic-exercises
+  local clone=$1/arithmetic-exercises build=$2
+  case $build in /*) ;; *) build=$clone/$build ;; esac
   git clone -q "$source" "$clone"
   (
+    umask "$3"
     cd "$clone"
-    cmake -S . -B build/windows -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake \
+    cmake -S . -B "$build" -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake \
           -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
-    cmake --build build/windows
-    cd build/windows && cpack -G ZIP
+    cmake --build "$build"
+    cd "$build" && cpack -G ZIP
   ) >"$1/log" 2>&1 || { echo "FAIL: the build in $1: $(tail -30 "$1/log")"; exit 1; }
-  mv "$clone"/build/windows/*.zip "$1/package.zip"
+  mv "$build"/*.zip "$1/package.zip"
 }
 
 mkdir -p "$work/first" "$work/second/one/level/deeper"
-zip_of "$work/first"
+zip_of "$work/first" build/windows 022
 # A later build, elsewhere: every time and folder name differs.
 sleep 1
-zip_of "$work/second/one/level/deeper"
+zip_of "$work/second/one/level/deeper" "$work/second/outside/the/clone" 027
 cmp "$work/first/package.zip" "$work/second/one/level/deeper/package.zip" ||
   { echo "FAIL: two builds of one commit give different zips"; exit 1; }
 echo "zip: two builds of one commit give the same bytes"

@@ -20,7 +20,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -376,28 +378,36 @@ INSTANTIATE_TEST_SUITE_P(, dialogue_at_a_console, testing::ValuesIn(dialogues),
 
 const std::string prompt = "saisie = ";
 
-TEST(guesswell_at_a_console, wins_by_bisection) {
-    console at(program_command(guesswell));
-    std::string screen = prompt;
-    ASSERT_TRUE(at.shows(screen));
+// Plays guesswell by bisection on its answers up to its last one: true with
+// the screen then in `screen`.
+testing::AssertionResult win_by_bisection(console& at, std::string& screen) {
+    screen = prompt;
+    if (testing::AssertionResult shown = at.shows(screen); !shown) return shown;
     int low = 1, high = 100;
     for (int turns = 1;; ++turns) {
-        ASSERT_LE(turns, 7) << "bisection on 1 .. 100 needs at most 7 guesses";
-        ASSERT_LE(low, high) << "the answers contradict one another";
+        if (turns > 7) return testing::AssertionFailure() << "bisection on 1 .. 100 needs at most 7 guesses";
+        if (low > high) return testing::AssertionFailure() << "the answers contradict one another";
         int guess = (low + high) / 2;
         std::string typed = screen + std::to_string(guess) + "\n";
         std::string greater = typed + std::to_string(guess) + " est plus grand que le mystere\n" + prompt;
         std::string smaller = typed + std::to_string(guess) + " est plus petit que le mystere\n" + prompt;
         std::string won = typed + "Bravo ! Nombre d'essais = " + std::to_string(turns) + "\n";
         at.type(std::to_string(guess));
-        ASSERT_TRUE(at.shows_one_of({greater, smaller, won})) << "guess " << guess;
+        if (testing::AssertionResult shown = at.shows_one_of({greater, smaller, won}); !shown)
+            return shown << "guess " << guess;
         screen = at.text();
-        if (screen == won) break;
+        if (screen == won) return testing::AssertionSuccess();
         if (screen == greater)
             high = guess - 1;
         else
             low = guess + 1;
     }
+}
+
+TEST(guesswell_at_a_console, wins_by_bisection) {
+    console at(program_command(guesswell));
+    std::string screen;
+    ASSERT_TRUE(win_by_bisection(at, screen));
     closes_normally(at, screen);
 }
 
@@ -445,6 +455,233 @@ TEST_P(ctrl_c_at_a_console, at_the_first_prompt_ends_with_status_control_c_exit)
 
 INSTANTIATE_TEST_SUITE_P(, ctrl_c_at_a_console, testing::ValuesIn(first_prompts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Ctrl+C and Ctrl+Break as the consoles of Windows 8 and later answer them:
+// the read succeeds with 0 bytes and the last error untouched, and the
+// control handlers run in a new thread a moment after it (at once, or 50 ms
+// later, as a busy system may). Wine's console does not answer so: a copy
+// of the program loads a stand-in for KERNEL32.dll that does
+// (console_standin.cpp, named by CONSOLE_STANDIN), acting on a line the
+// test types for real. The older answer (0 bytes with error 995, Windows
+// 7), an empty read with no handler (the end of input) and a failed read
+// come from it too.
+
+// A folder of its own with a copy of each program whose import names the
+// stand-in (KERNELW8.dll in place of KERNEL32.dll) and the stand-in itself.
+class standin_folder {
+public:
+    standin_folder() {
+        char folder[] = "/tmp/console-standin-XXXXXX";
+        if (mkdtemp(folder) == nullptr) return;
+        path_ = folder;
+        const char* standin = std::getenv("CONSOLE_STANDIN");
+        if (standin == nullptr || !copy(standin, "KERNELW8.dll", false)) {
+            problem_ = "CONSOLE_STANDIN names no stand-in";
+            return;
+        }
+        for (const std::string* program : {&quadrel, &guesswell, &divsweep, &pairdown})
+            if (!copy(program_command(*program).back(), program_name(*program) + ".exe", true))
+                return;
+        problem_.clear();
+    }
+    ~standin_folder() {
+        std::error_code ignored;
+        if (!path_.empty() && std::getenv("KEEP") == nullptr)
+            std::filesystem::remove_all(path_, ignored);
+    }
+
+    // Empty when the copies are there, else what went wrong.
+    const std::string& problem() const { return problem_; }
+
+    std::vector<std::string> command(const std::string& program) const {
+        return {program_command(program).front(), path_ + "/" + program_name(program) + ".exe"};
+    }
+
+private:
+    static std::string program_name(const std::string& path) {
+        return path.substr(path.find_last_of('/') + 1);
+    }
+
+    bool copy(const std::string& from, const std::string& name, bool rename_import) {
+        std::ifstream in(from, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in || bytes.empty()) {
+            problem_ = "cannot read " + from;
+            return false;
+        }
+        if (rename_import) {
+            const std::string system(std::string_view("KERNEL32.dll\0", 13));
+            size_t at = bytes.find(system);
+            if (at == std::string::npos || bytes.find(system, at + 1) != std::string::npos) {
+                problem_ = from + " does not name KERNEL32.dll exactly once";
+                return false;
+            }
+            bytes.replace(at, system.size(), std::string_view("KERNELW8.dll\0", 13));
+        }
+        std::ofstream out(path_ + "/" + name, std::ios::binary);
+        out << bytes;
+        if (!out.flush()) {
+            problem_ = "cannot write " + path_ + "/" + name;
+            return false;
+        }
+        return true;
+    }
+
+    std::string path_;
+    std::string problem_ = "no folder";
+};
+
+const standin_folder& standin() {
+    static standin_folder folder;
+    return folder;
+}
+
+// Where the "key" comes: at the first prompt, or at the closing pause after
+// a whole dialogue.
+enum class moment { first_prompt, closing_pause };
+
+// Starts the program's copy and brings it to `when`; false with a failure
+// when it does not get there.
+testing::AssertionResult bring_to(console& at, const first_prompt& program, moment when) {
+    if (when == moment::first_prompt) return at.shows(program.prompt);
+    if (program.program == &guesswell) {
+        std::string screen;
+        return win_by_bisection(at, screen);
+    }
+    for (const console_dialogue& d : dialogues) {
+        if (d.program != program.program) continue;
+        if (testing::AssertionResult shown = at.shows(d.opening); !shown) return shown;
+        for (const typed_line& typed : d.lines) {
+            at.type(typed.line);
+            if (testing::AssertionResult shown = at.shows(typed.screen); !shown) return shown;
+        }
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "no dialogue for " << program.name;
+}
+
+struct console_answer {
+    const char* name;
+    const char* typed;  // the stand-in's line: what the console answers
+    int status;         // as the Linux parent of Wine sees it
+};
+
+const console_answer control_answers[] = {
+    {"ctrl_c_handler_at_once", "!C0", 0xC000013A & 0xFF},
+    {"ctrl_c_handler_50_ms_later", "!C50", 0xC000013A & 0xFF},
+    {"ctrl_break_handler_at_once", "!B0", 0xC000013A & 0xFF},
+    {"ctrl_break_handler_50_ms_later", "!B50", 0xC000013A & 0xFF},
+    // The answer of Windows 7 ends it alone, without a handler.
+    {"ctrl_c_as_windows_7_answers_it", "!7", 0xC000013A & 0xFF},
+};
+
+struct control_case {
+    const first_prompt* program;
+    moment when;
+    const console_answer* answer;
+};
+
+std::vector<control_case> control_cases() {
+    std::vector<control_case> cases;
+    for (const first_prompt& program : first_prompts)
+        for (moment when : {moment::first_prompt, moment::closing_pause})
+            for (const console_answer& answer : control_answers)
+                cases.push_back({&program, when, &answer});
+    return cases;
+}
+
+void PrintTo(const control_case& c, std::ostream* to) {
+    *to << c.program->name << (c.when == moment::first_prompt ? " at the first prompt, "
+                                                                : " at the closing pause, ")
+        << c.answer->typed;
+}
+
+class control_at_a_newer_console : public testing::TestWithParam<control_case> {};
+
+TEST_P(control_at_a_newer_console, ends_with_status_control_c_exit_and_no_report) {
+    ASSERT_EQ(standin().problem(), "");
+    const control_case& c = GetParam();
+    console at(standin().command(*c.program->program));
+    ASSERT_TRUE(bring_to(at, *c.program, c.when));
+    at.type(c.answer->typed);
+    EXPECT_EQ(at.wait_for_exit(), c.answer->status);
+    EXPECT_EQ(at.error_output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(, control_at_a_newer_console, testing::ValuesIn(control_cases()),
+                         [](const auto& info) {
+                             return std::string(info.param.program->name) +
+                                    (info.param.when == moment::first_prompt ? "_first_prompt_"
+                                                                             : "_closing_pause_") +
+                                    info.param.answer->name;
+                         });
+
+class end_of_input_at_a_newer_console : public testing::TestWithParam<first_prompt> {};
+
+// An empty console read that no handler follows is the end of input: the
+// closing pause ends normally, after the moment the read waits.
+TEST_P(end_of_input_at_a_newer_console, at_the_closing_pause_is_a_normal_end) {
+    ASSERT_EQ(standin().problem(), "");
+    console at(standin().command(*GetParam().program));
+    ASSERT_TRUE(bring_to(at, GetParam(), moment::closing_pause));
+    at.type("!Z");
+    EXPECT_EQ(at.wait_for_exit(), 0);
+    EXPECT_EQ(at.error_output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(, end_of_input_at_a_newer_console, testing::ValuesIn(first_prompts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The exit status of pairdown's copy when the stand-in answers its first
+// read as `typed` says (-2 when the prompt does not show); its standard
+// error in `report`.
+int pairdown_answering(const char* typed, std::string& report) {
+    console at(standin().command(pairdown));
+    if (!at.shows("a = ")) return -2;
+    at.type(typed);
+    int status = at.wait_for_exit();
+    report = at.error_output();
+    return status;
+}
+
+// A read that fails with error 259, whose code is the exit status of the
+// plain style: a Windows parent that polls takes 259 (STILL_ACTIVE) for
+// "still running", so the process ends with 255 instead, and the report
+// names the code. (Under Wine the Linux parent sees the status modulo
+// 256: 259 would read as 3.)
+TEST(read_error_at_a_console, of_259_does_not_exit_with_still_active) {
+    ASSERT_EQ(standin().problem(), "");
+    std::string report;
+    EXPECT_EQ(pairdown_answering("!E259", report), 255);
+    EXPECT_TRUE(matches_report(report, plain_report(259, "pairdown/pairdown.cpp")));
+}
+
+// When the image's own file cannot be read (here the stand-in refuses it),
+// the base it was linked for is unknown, and a report's frame lines are
+// addresses alone: a run-time address looked up as it is could name a
+// wrong line wherever the system loads the image elsewhere.
+TEST(report_at_a_console, names_no_line_when_the_image_cannot_be_read) {
+    ASSERT_EQ(standin().problem(), "");
+    std::string report;
+    EXPECT_EQ(pairdown_answering("!H", report), 106);
+    std::vector<std::string> lines;
+    for (size_t at_line = 0; at_line < report.size();) {
+        size_t end = report.find("\r\n", at_line);
+        if (end == std::string::npos) end = report.size();
+        lines.push_back(report.substr(at_line, end - at_line));
+        at_line = end + 2;
+    }
+    ASSERT_GE(lines.size(), 2u) << report;
+    EXPECT_TRUE(lines.front().starts_with("Runtime error 106 at $")) << report;
+    EXPECT_TRUE(report.ends_with("\r\n\r\n")) << report;
+    for (size_t i = 1; i < lines.size() && !lines[i].empty(); ++i) {
+        const std::string& line = lines[i];
+        bool address_alone = line.size() == 19 && line.starts_with("  $") &&
+                             line.find_first_not_of("0123456789ABCDEF", 3) == std::string::npos;
+        EXPECT_TRUE(address_alone) << "frame line " << i << ": " << line << "\n" << report;
+    }
+}
 
 // ---------------------------------------------------------------------------
 // quadrel's four-decimal text at a console on each of the code pages 437,
