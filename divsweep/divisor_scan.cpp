@@ -703,3 +703,22 @@ void scan_divisors(std::int32_t n, std::int32_t& candidate, std::int32_t& smalle
 #endif
     candidate = n;
 }
+
+namespace {
+
+bool always() { return true; }
+
+// Fastest first, in the order of the choice in scan_divisors.
+const scan_path paths[] = {
+#if defined(__x86_64__)
+    {"avx2", scan_candidates_avx2, avx2_usable, 511},
+    {"baseline", scan_candidates_baseline, always, 1023},
+#elif defined(__aarch64__)
+    {"neon", scan_candidates_neon, always, 1023},
+#endif
+    {"portable", scan_candidates_portable, always, 1023},
+};
+
+}  // namespace
+
+std::span<const scan_path> scan_paths() { return paths; }
