@@ -38,35 +38,6 @@ struct scan_path {
 // processor can run.
 std::span<const scan_path> scan_paths();
 
-// Each path by its own name, for the list above and the choice in
-// scan_divisors.
-#if defined(__x86_64__)
-// AVX2: 128 candidates per step in 16-bit lanes for quotients up to 511,
-// 64 per step in 32-bit lanes.
-void scan_candidates_avx2(std::int32_t n, std::int32_t first, std::int32_t last,
-                          std::int32_t& smallest, std::int32_t& largest, bool& found,
-                          bool narrow = true);
-// Every x86-64 processor: 64 candidates per step in 16-bit lanes for
-// quotients up to 1023, 32 per step in 32-bit lanes.
-void scan_candidates_baseline(std::int32_t n, std::int32_t first, std::int32_t last,
-                              std::int32_t& smallest, std::int32_t& largest, bool& found,
-                              bool narrow = true);
-bool avx2_usable();
-#elif defined(__aarch64__)
-// Every 64-bit ARM processor (NEON): 64 candidates per step in 16-bit lanes
-// for quotients up to 1023, 32 per step in 32-bit lanes.
-void scan_candidates_neon(std::int32_t n, std::int32_t first, std::int32_t last,
-                          std::int32_t& smallest, std::int32_t& largest, bool& found,
-                          bool narrow = true);
-#endif
-// Any processor: integer remainders one by one below the switch point, the
-// runs in the compiler's generic vectors, as many lanes as the x86
-// baseline. What scan_divisors takes where the processor has no path of
-// its own.
-void scan_candidates_portable(std::int32_t n, std::int32_t first, std::int32_t last,
-                              std::int32_t& smallest, std::int32_t& largest, bool& found,
-                              bool narrow = true);
-
 // How many candidates, since the process started, a lane flagged as maybe
 // dividing n sent back to be tried again one by one: a real divisor's
 // block, or a false alarm of the 16-bit lanes.
