@@ -5,6 +5,7 @@
 #include "divisor_scan.hpp"
 #include "paths.hpp"
 
+// Counted by the kernels of every path (kernels.hpp).
 std::uint64_t tried_again = 0;
 
 namespace {

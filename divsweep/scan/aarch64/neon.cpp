@@ -9,7 +9,7 @@
 namespace {
 
 // Two candidates to a vector, eight divisions in flight, as in the x86
-// baseline. Each operation keeps to the rules above:
+// baseline. Each operation keeps to the rules of division.hpp:
 // - vdivq_f64 divides a finite n by candidates of 2 or more, below 2^31 +
 //   block_size: no division by zero, no invalid operation; the quotient
 //   lies between n / (n + block_size) and n / 2, neither overflowing nor
