@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console.hpp"
+#include "fixed_text.hpp"
 #include "platform.hpp"
 
 // ---------------------------------------------------------------------------
@@ -94,6 +95,9 @@ struct output_channel {
 };
 extern output_channel standard_error;
 
+// `text`, in code page `code_page`, converted to the channel's first where
+// they differ and the text is not plain ASCII.
+void write_text(output_channel& channel, std::string_view text, std::uint32_t code_page);
 // Whether a text in `text_code_page` must be converted for a channel in
 // `channel_code_page`.
 bool text_needs_conversion(std::string_view text, std::uint32_t text_code_page,

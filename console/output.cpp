@@ -74,8 +74,14 @@ void write_text(output_channel& channel, std::string_view text, std::uint32_t co
     write_converted(channel, text, code_page, channel_code_page);
 }
 
+void write_text(output_channel& channel, text_in_code_page text) {
+    write_text(channel, text.text, text.code_page);
+}
+
 digit_text digits_of(std::uint64_t value, unsigned base, int least_digits) {
     static const char digit_of[] = "0123456789ABCDEF";
+    if (base < 2) base = 2;
+    if (base > 16) base = 16;
     if (least_digits > most_digits) least_digits = most_digits;
     // Built from the right, then moved to the front.
     char reversed[most_digits];
@@ -96,7 +102,7 @@ void write_integer(output_channel& channel, std::int64_t value) {
     std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
                                         : static_cast<std::uint64_t>(value);
     digit_text digits = digits_of(magnitude);
-    char text[1 + most_digits];  // 21: the sign, then the digits
+    char text[1 + most_digits];  // the sign, then the digits
     int length = 0;
     if (value < 0) text[length++] = '-';
     for (int at = 0; at < digits.count; ++at) text[length++] = digits.digits[at];

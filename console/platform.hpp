@@ -100,8 +100,8 @@ floating_point_fault platform_trap_kind(int signal_code, unsigned status_flags);
 // (aarch64 cores without trap enables, decided when the control is set),
 // each floating-point step that can fault is followed by a test of its
 // flags: this tells the fault they show, the first of invalid operation,
-// division by zero and overflow; none where the processor traps. The Linux
-// layer alone has it: every other processor and system here traps.
+// division by zero and overflow; none where the processor traps, as
+// x86-64 does under either system.
 floating_point_fault platform_floating_point_fault();
 
 void platform_install_trap_handler(void (*reporter)(floating_point_fault fault,

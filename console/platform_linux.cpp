@@ -1,10 +1,9 @@
 // Linux side of the console library: file descriptors, errno translation,
 // exit statuses, the floating-point control and its traps, the stack
 // bounds, the clock and the numeric locale. What belongs to the processor
-// rather than to the system is in x86_floating_point.hpp and
-// aarch64_floating_point.hpp; how Linux shows that processor's registers
-// to a signal handler, and the switch onto the report stack, are the
-// `processor` section below.
+// rather than to the system (its floating-point control and flags, its
+// registers in a signal context, its frame records, the switch of stacks)
+// is the processor's part, linux_processor.hpp.
 #include "platform.hpp"
 
 #include <cerrno>
@@ -18,142 +17,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#if defined(__x86_64__)
-#include "x86_floating_point.hpp"
-#elif defined(__aarch64__)
-#include <asm/sigcontext.h>
-
-#include "aarch64_floating_point.hpp"
-#else
-#error "The console library knows the floating point of x86-64 and aarch64 only"
-#endif
-
-// The processor's part of the Linux layer: its floating-point control and
-// flags, its registers in a signal context, its frame records, and the
-// switch of stacks.
-namespace processor {
-
-#if defined(__x86_64__)
-
-// Invalid operation, division by zero and overflow trap; denormal
-// operands, underflow and inexact results do not; round to nearest.
-inline void load_program_control() {
-    x86_floating_point::load_control(x86_floating_point::program_sse_control,
-                                     x86_floating_point::program_x87_control);
-}
-// Nothing traps: all a trap handler changes before the report.
-inline void quiet_the_trap() {
-    x86_floating_point::load_sse_control(x86_floating_point::quiet_sse_control);
-}
-inline void load_quiet_control() {
-    x86_floating_point::load_control(x86_floating_point::quiet_sse_control,
-                                     x86_floating_point::quiet_x87_control);
-}
-// The hardware traps every fault: no flag is left to test after a step.
-inline floating_point_fault fault_of_flags() { return floating_point_fault::none; }
-
-inline unsigned saved_status_flags(const mcontext_t& machine) {
-    return machine.fpregs != nullptr ? machine.fpregs->mxcsr : 0;
-}
-inline std::uintptr_t saved_stack_pointer(const mcontext_t& machine) {
-    return static_cast<std::uintptr_t>(machine.gregs[REG_RSP]);
-}
-inline std::uintptr_t saved_frame_pointer(const mcontext_t& machine) {
-    return static_cast<std::uintptr_t>(machine.gregs[REG_RBP]);
-}
-// Below its stack pointer the interrupted routine may keep data it has not
-// claimed.
-constexpr std::uintptr_t red_zone = 128;
-// The frame pointer in the unwinder's numbering of the registers.
-constexpr int frame_pointer_register = 6;  // RBP
-
-// A return address as the frame record holds it.
-inline std::uintptr_t plain_return_address(std::uintptr_t address) { return address; }
-
-inline floating_point_fault combined_fault(unsigned status_flags) {
-    return x86_floating_point::combined_fault(status_flags);
-}
-
-// A new chain of frames begins: no frame pointer.
-[[noreturn]] inline void run_on_stack(std::uintptr_t top, void (*routine)()) {
-    asm volatile("mov %0, %%rsp\n\txor %%ebp, %%ebp\n\tcall *%1\n\tud2"
-                 :
-                 : "r"(top), "r"(routine)
-                 : "memory");
-    __builtin_unreachable();
-}
-
-#elif defined(__aarch64__)
-
-namespace fp = aarch64_floating_point;
-
-// Decided at start-up: whether the trap enables stuck when they were set.
-inline bool enables_stuck = false;
-
-inline void load_program_control() {
-    fp::load_control(fp::program_control);
-    enables_stuck = (fp::read_control() & fp::trap_enables) == fp::trap_enables;
-    // The flags are cumulative: what ran before the program names nothing.
-    fp::clear_status();
-}
-inline void quiet_the_trap() { fp::load_control(fp::quiet_control); }
-inline void load_quiet_control() { fp::load_control(fp::quiet_control); }
-// Where the enables stuck, a fault has trapped before any test could see
-// its flag.
-inline floating_point_fault fault_of_flags() {
-    if (enables_stuck) return floating_point_fault::none;
-    return fp::fault_of_flags(fp::read_status() & fp::faulting_flags);
-}
-
-// FPSR is in the record of the floating-point registers, one of the
-// records that follow each other in the context's reserved space.
-inline unsigned saved_status_flags(const mcontext_t& machine) {
-    const unsigned char* at = machine.__reserved;
-    const unsigned char* end = at + sizeof machine.__reserved;
-    while (at + sizeof(_aarch64_ctx) <= end) {
-        const auto* record = reinterpret_cast<const _aarch64_ctx*>(at);
-        if (record->magic == 0 || record->size < sizeof(_aarch64_ctx)) break;
-        if (record->magic == FPSIMD_MAGIC && at + sizeof(fpsimd_context) <= end)
-            return reinterpret_cast<const fpsimd_context*>(at)->fpsr;
-        at += record->size;
-    }
-    return 0;
-}
-inline std::uintptr_t saved_stack_pointer(const mcontext_t& machine) {
-    return static_cast<std::uintptr_t>(machine.sp);
-}
-inline std::uintptr_t saved_frame_pointer(const mcontext_t& machine) {
-    return static_cast<std::uintptr_t>(machine.regs[29]);
-}
-constexpr std::uintptr_t red_zone = 0;
-constexpr int frame_pointer_register = 29;  // x29
-
-// A return address with the signature taken off, where the core signs
-// them (xpaclri, in the hint space: a no-op on a core without pointer
-// authentication).
-inline std::uintptr_t plain_return_address(std::uintptr_t address) {
-    register std::uintptr_t link asm("x30") = address;
-    asm("hint #7" : "+r"(link));
-    return link;
-}
-
-inline floating_point_fault combined_fault(unsigned status_flags) {
-    floating_point_fault fault = fp::fault_of_flags(status_flags);
-    return fault == floating_point_fault::none ? floating_point_fault::invalid_operation : fault;
-}
-
-// A new chain of frames begins: no frame pointer.
-[[noreturn]] inline void run_on_stack(std::uintptr_t top, void (*routine)()) {
-    asm volatile("mov sp, %0\n\tmov x29, xzr\n\tblr %1\n\tbrk #0"
-                 :
-                 : "r"(top), "r"(routine)
-                 : "memory");
-    __builtin_unreachable();
-}
-
-#endif
-
-}  // namespace processor
+#include "linux_processor.hpp"
 
 namespace {
 
@@ -309,7 +173,18 @@ void platform_stack_bounds(std::uintptr_t* low, std::uintptr_t* high) {
     *high = top;
 }
 
-void* platform_caller_frame(void* own_frame) { return *static_cast<void**>(own_frame); }
+namespace {
+
+// The frame record of the routine whose frame pointer holds `frame`.
+std::uintptr_t* frame_record(std::uintptr_t frame) {
+    return reinterpret_cast<std::uintptr_t*>(frame + processor::frame_record_offset());
+}
+
+}  // namespace
+
+void* platform_caller_frame(void* own_frame) {
+    return reinterpret_cast<void*>(frame_record(reinterpret_cast<std::uintptr_t>(own_frame))[0]);
+}
 
 // The chain of saved frame pointers. It trusts no frame pointer that leaves
 // the stack or fails to move outward, so a caller built without frame
@@ -321,9 +196,10 @@ int platform_call_chain(void* frame, std::uintptr_t* return_addresses, int most)
     auto at = reinterpret_cast<std::uintptr_t>(frame);
     int count = 0;
     while (count < most) {
-        if (at == 0 || at % sizeof(void*) != 0 || at < low || at > high - 2 * sizeof(void*))
+        auto* slots = frame_record(at);
+        auto record = reinterpret_cast<std::uintptr_t>(slots);
+        if (at == 0 || at % sizeof(void*) != 0 || record < low || record > high - 2 * sizeof(void*))
             break;
-        auto* slots = reinterpret_cast<std::uintptr_t*>(at);
         std::uintptr_t return_address = processor::plain_return_address(slots[1]);
         if (return_address == 0) break;
         return_addresses[count++] = return_address;
@@ -379,7 +255,7 @@ _Unwind_Reason_Code find_trap_caller(_Unwind_Context* context, void* data) {
     std::uintptr_t address = _Unwind_GetIPInfo(context, &before_instruction);
     if (caller->at_trap) {
         caller->return_address = address;
-        caller->frame = _Unwind_GetGR(context, processor::frame_pointer_register);
+        caller->frame = processor::frame_pointer_of(context);
         caller->found = true;
         return _URC_END_OF_STACK;
     }
@@ -427,7 +303,9 @@ void on_floating_point_trap(int, siginfo_t* info, void* context) {
             record[1] = own_record[1];
         }
     }
-    void* frame = caller.found ? static_cast<void*>(record)
+    // The frame pointer that leads to the record.
+    void* frame = caller.found ? reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(record) -
+                                                         processor::frame_record_offset())
                                : reinterpret_cast<void*>(processor::saved_frame_pointer(*machine));
     trap_reporter(fault, address, frame);
 }
@@ -479,8 +357,7 @@ void platform_run_fatal_stop(void (*report)()) {
     if (on_report_stack(&trap_signal)) report();
     // Onto the report stack for good: nothing returns here. The frame
     // pointer starts a new chain, which the report does not walk anyway.
-    processor::run_on_stack(reinterpret_cast<std::uintptr_t>(report_stack) + sizeof report_stack,
-                            report);
+    processor::run_on_stack(report_stack, sizeof report_stack, report);
 }
 
 char platform_decimal_separator() {

@@ -211,6 +211,10 @@ floating_point_fault windows_trap_kind(std::uint32_t exception_code, std::uint32
     }
 }
 
+// x86-64 traps every fault under the programs' control: no flag is left
+// for a test after a step to find.
+floating_point_fault platform_floating_point_fault() { return floating_point_fault::none; }
+
 floating_point_fault platform_trap_kind(int signal_code, unsigned status_flags) {
     return windows_trap_kind(static_cast<std::uint32_t>(signal_code), status_flags);
 }

@@ -227,7 +227,11 @@ using portable_vector = lane_vector<4>::type;
 #elif defined(__aarch64__)
 #define IN_VECTOR_REGISTER "+w"
 #else
-#define IN_VECTOR_REGISTER "+g"
+// Elsewhere in memory: the portable vectors may have no register of their
+// own, and GCC 12 for RISC-V hands an empty asm only part of a 16-byte
+// vector held in general registers ("+g"), so that the scan misses
+// divisors.
+#define IN_VECTOR_REGISTER "+m"
 #endif
 
 // Whether some lane of `fold` has its sign bit set: the sign of the OR of

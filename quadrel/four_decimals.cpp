@@ -10,8 +10,12 @@
 #include <limits>
 
 char decimal_separator = '.';
+std::uint32_t decimal_separator_code_page = 0;
 
-void load_decimal_separator() { decimal_separator = user_decimal_separator(); }
+void load_decimal_separator() {
+    decimal_separator = user_decimal_separator();
+    decimal_separator_code_page = text_code_page();
+}
 
 namespace {
 

@@ -53,7 +53,7 @@ int main() {
             // is computed and written.
             write_text(standard_output, "racine = ");
             check_io();
-            write_text(standard_output, format_four_decimals(check_fp(-C / B)), text_code_page());
+            write_text(standard_output, format_four_decimals(check_fp(-C / B)));
             check_io();
             end_line(standard_output);
             check_io();
@@ -81,7 +81,7 @@ int main() {
             check_io();
             end_write(standard_output);
             check_io();
-            write_text(standard_output, format_four_decimals(X1), text_code_page());
+            write_text(standard_output, format_four_decimals(X1));
             check_io();
             end_line(standard_output);
             check_io();
@@ -89,7 +89,7 @@ int main() {
             check_io();
             end_write(standard_output);
             check_io();
-            write_text(standard_output, format_four_decimals(X2), text_code_page());
+            write_text(standard_output, format_four_decimals(X2));
             check_io();
             end_line(standard_output);
             check_io();
@@ -100,7 +100,7 @@ int main() {
             check_io();
             end_write(standard_output);
             check_io();
-            write_text(standard_output, format_four_decimals(X1), text_code_page());
+            write_text(standard_output, format_four_decimals(X1));
             check_io();
             end_line(standard_output);
             check_io();

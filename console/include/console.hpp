@@ -53,7 +53,11 @@ extern output_channel standard_output;
 void write_text(output_channel& channel, std::string_view text);
 // A text that carries a code page is converted to the channel's first, when
 // the two differ and the text is not plain ASCII.
-void write_text(output_channel& channel, std::string_view text, std::uint32_t code_page);
+struct text_in_code_page {
+    std::string_view text;
+    std::uint32_t code_page;
+};
+void write_text(output_channel& channel, text_in_code_page text);
 void write_integer(output_channel& channel, std::int64_t value);
 void end_write(output_channel& channel);
 void end_line(output_channel& channel);
@@ -79,23 +83,14 @@ std::uint32_t tick_count();
 // that steps fault in the order the program writes them, and the run ends
 // at the step's own line when it faulted. A processor that traps the
 // faults under the floating-point control stops at the faulting
-// instruction itself, and check_fp costs nothing there; on a 64-bit ARM
-// core without trap enables it is a call that tests the floating-point
+// instruction itself, and check_fp costs nothing there; where the processor
+// does not trap (a 64-bit ARM core without trap enables, a processor with
+// floating-point flags alone) it is a call that tests the floating-point
 // flags and enters the fatal stop, at its own return address, with the
 // fault they show. Its argument is the step's result, so that no part of
-// the step can move after the test.
-#if defined(__aarch64__)
-double check_fp(double result);
-bool check_fp(bool result);
-#elif defined(__x86_64__)
-inline double check_fp(double result) {
-    asm volatile("" : "+x"(result) : : "memory");
-    return result;
-}
-inline bool check_fp(bool result) { return result; }
-#else
-#error "check_fp knows the floating point of x86-64 and aarch64 only"
-#endif
+// the step can move after the test. The build takes the processor's
+// floating_point_steps.hpp.
+#include "floating_point_steps.hpp"
 
 // ---------------------------------------------------------------------------
 // Comparisons with zero that treat a NaN as an invalid operation, which
@@ -105,34 +100,3 @@ inline bool check_fp(bool result) { return result; }
 bool is_zero(double x);
 bool is_negative(double x);
 bool is_positive(double x);
-
-// ---------------------------------------------------------------------------
-// Texts in fixed buffers, for what must come out when no memory is left to
-// allocate.
-
-// The digits of `value` in base 10 or 16 (upper-case letters), zero-filled
-// to `least_digits` of them (at most most_digits).
-constexpr int most_digits = 20;  // 2^64 - 1 = 18446744073709551615
-struct digit_text {
-    char digits[most_digits];
-    int count;
-    std::string_view view() const { return {digits, static_cast<std::size_t>(count)}; }
-};
-digit_text digits_of(std::uint64_t value, unsigned base = 10, int least_digits = 1);
-
-// A text of fixed capacity; what does not fit is cut off.
-template <std::size_t capacity>
-struct fixed_text {
-    char bytes[capacity];
-    std::size_t length = 0;
-
-    void append(std::string_view text) {
-        for (char c : text)
-            if (length < capacity) bytes[length++] = c;
-    }
-    void append_decimal(unsigned long value, int least_digits = 1) {
-        append(digits_of(value, 10, least_digits).view());
-    }
-    std::string_view view() const { return {bytes, length}; }
-    operator std::string_view() const { return view(); }
-};

@@ -91,18 +91,29 @@ TEST(exception_report, a_trap_names_the_faulting_operation) {
 }
 
 TEST(exception_report, arithmetic_that_does_not_fault_goes_on) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"2\ninf\n2\n", "= 7FF0000000000000\r\n"},  // infinity is no overflow
-        {"2\n1e-300\n1e-300\n", "= 0000000000000000\r\n"},  // underflow passes
-        {"2\n1e-310\n0.5\n", "= 0000093445B87316\r\n"},     // a denormal operand passes
-        {"2\nnan\n1\n", "= FFF8000000000000\r\n"},          // a NaN passes through quietly
-        {"4\nnan\ninf\n", "= FFF8000000000000\r\n"},
-        {"3\n1\ninf\n", "= 0000000000000000\r\n"},
+    // A NaN passes through quietly: the NaN of the entry (FFF8...), or the
+    // processor's default NaN (7FF8...) where arithmetic does not carry an
+    // operand's NaN on (RISC-V).
+    const char* const quiet_nan = "= FFF8000000000000\r\n";
+    const char* const default_nan = "= 7FF8000000000000\r\n";
+    const struct {
+        const char* input;
+        const char* output;
+        const char* or_output;
+    } cases[] = {
+        {"2\ninf\n2\n", "= 7FF0000000000000\r\n", nullptr},  // infinity is no overflow
+        {"2\n1e-300\n1e-300\n", "= 0000000000000000\r\n", nullptr},  // underflow passes
+        {"2\n1e-310\n0.5\n", "= 0000093445B87316\r\n", nullptr},  // a denormal operand passes
+        {"2\nnan\n1\n", quiet_nan, default_nan},
+        {"4\nnan\ninf\n", quiet_nan, default_nan},
+        {"3\n1\ninf\n", "= 0000000000000000\r\n", nullptr},
     };
-    for (auto [input, output] : cases) {
+    for (auto [input, output, or_output] : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(input)));
         run_result run = run_program(probe, input);
-        EXPECT_EQ(run.out, output);
+        if (or_output == nullptr || run.out != or_output) {
+            EXPECT_EQ(run.out, output);
+        }
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.exit_status, 0);
     }
@@ -159,6 +170,20 @@ TEST(plain_report, at_most_9_calling_routines) {
     ASSERT_EQ(lines.size(), 2u + 9u + 1u);
     expect_descents(lines, 2, 9);
     EXPECT_EQ(run.exit_status, 205);
+}
+
+// A code does not fit the 8 bits of a Linux exit status above 255: the
+// status is then 255, never the code's low bits, which would read 0, a
+// success, for 256.
+TEST(plain_report, a_code_above_255_exits_with_255) {
+    SKIP_WHERE_NOT_MET(surrounding_need::eight_bit_status);
+    for (unsigned code : {255u, 256u, 257u, 300u, 512u, 65535u}) {
+        SCOPED_TRACE(code);
+        run_result run = run_program(plain_probe, "8\n" + std::to_string(code) + "\n");
+        EXPECT_TRUE(matches_report(run.err, plain_report(code, probe_file, "main")));
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exit_status, 255);
+    }
 }
 
 TEST(exception_report, a_bad_real_entry) {

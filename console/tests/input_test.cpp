@@ -184,6 +184,12 @@ TEST_F(console_input, entries_and_line_ends_straddle_refills) {
     feed_chunks({std::string(256, ' '), std::string(10, '\n'), "-8 x\n"});
     EXPECT_EQ(entry(), -8);
 
+    // A record of 256 bytes is one read, its last byte with it: a shorter
+    // read would lose the rest of the record.
+    feed_chunks({std::string(252, ' ') + "1234", "\n5\n"});
+    EXPECT_EQ(entry(), 1234);
+    EXPECT_EQ(entry(), 5);
+
     // The same over a pipe: 256-byte reads cut the input where they fall.
     feed(std::string(255, ' ') + "12\r" + "\n" + std::string(300, 'z') + "\n6\n");
     EXPECT_EQ(entry(), 12);

@@ -132,6 +132,35 @@ TEST_F(console_output, integers) {
     }
 }
 
+// The digits in a fixed buffer, in every base the texts may ask for: the
+// longest is 2^64 - 1 in base 2, and the zeros asked for stop at the
+// buffer's end.
+TEST(digits_of, every_base_fits_its_buffer) {
+    const struct {
+        std::uint64_t value;
+        unsigned base;
+        int least_digits;
+        std::string text;
+    } cases[] = {
+        {0, 10, 1, "0"},
+        {UINT64_MAX, 10, 1, "18446744073709551615"},
+        {UINT64_MAX, 16, 16, "FFFFFFFFFFFFFFFF"},
+        {0x55FE, 16, 16, "00000000000055FE"},
+        {7, 10, 3, "007"},
+        {UINT64_MAX, 2, 1, std::string(64, '1')},
+        {UINT64_MAX, 3, 1, "11112220022122120101211020120210210211220"},
+        {UINT64_MAX, 8, 1, "1777777777777777777777"},
+        {5, 2, 80, std::string(61, '0') + "101"},
+        // Bases outside 2 to 16 are the nearest of them.
+        {5, 0, 1, "101"},
+        {255, 36, 1, "FF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " in base " << c.base);
+        EXPECT_EQ(digits_of(c.value, c.base, c.least_digits).view(), c.text);
+    }
+}
+
 TEST_F(console_output, a_failed_hand_over_sets_101_and_drops_its_bytes) {
 #ifndef _WIN32
     int full = open("/dev/full", O_WRONLY);

@@ -263,6 +263,25 @@ TEST_F(real_entry, agrees_with_correct_rounding_over_the_whole_range) {
     }
 }
 
+// Entries beyond the doubles, at either end, are converted without a
+// fault: none traps, and none leaves a flag for the test after a later
+// step to find where the processor does not trap.
+TEST_F(real_entry, a_conversion_leaves_no_fault_behind) {
+    for (const char* token : {"1e400", "2e308", "-2e308", "1.7976931348623159e308", "1e-400",
+                              "2.4703282292062328e-324", "4.9e-324", "1e-310"}) {
+        SCOPED_TRACE(token);
+        feed(std::string(token) + "\n");
+        floating_point_fault fault;
+        {
+            trapping_floating_point traps;
+            read_real();
+            fault = platform_floating_point_fault();
+        }
+        EXPECT_EQ(fault, floating_point_fault::none);
+        EXPECT_EQ(io_result, 0);
+    }
+}
+
 TEST_F(real_entry, end_of_input_where_the_entry_begins_is_an_entry_error) {
     feed("");
     entry_outcome outcome = read();

@@ -2,6 +2,8 @@
 // and a terminal, output compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <string>
 
 #include "report_check.hpp"
@@ -109,7 +111,37 @@ TEST(divsweep, broken_output_stops_with_101) {
     }
 }
 
+// The last write statement of each outcome fails alone (the output is a
+// file that reaches its size limit right before it): the report names the
+// check that follows that statement's end, three lines below its last
+// write.
+TEST(divsweep, a_failed_last_write_is_reported_at_its_own_check) {
+    const struct {
+        const char* input;
+        std::string output;     // all the outcome's output
+        std::string last;       // its last write statement
+        const char* last_write; // the statement's last write before end_line
+    } cases[] = {
+        {"7\n\n", prime("7"), "7 est premier\r\n", "write_text(standard_output, \" est premier\");"},
+        {"12\n\n", not_prime("12", "2", "6"), "max = 6\r\n",
+         "write_integer(standard_output, MAXDIV);"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::size_t kept = c.output.size() - c.last.size();
+        run_options options{.output = output_kind::file, .limit = {RLIMIT_FSIZE, kept}};
+        if (!can_meet(options)) GTEST_SKIP() << left_out_because(surrounding_need::file_size_limit);
+        run_result run = run_program(program, c.input, options);
+        EXPECT_EQ(run.out, c.output.substr(0, kept));
+        int line = 0;
+        EXPECT_TRUE(matches_report(run.err, plain_report(101, source), &line));
+        EXPECT_EQ(line, source_line(DIVSWEEP_SOURCE, c.last_write) + 3);
+        EXPECT_EQ(run.exit_status, 101);
+    }
+}
+
 TEST(divsweep, broken_input) {
+    SKIP_WHERE_NOT_MET(surrounding_need::linux_standard_input);
     run_result run = run_program(program, "", {.input = input_kind::closed});
     EXPECT_EQ(run.out, "saisir n = ");
     EXPECT_TRUE(matches_report(run.err, plain_report(6, source)));
@@ -117,6 +149,7 @@ TEST(divsweep, broken_input) {
 }
 
 TEST(divsweep, at_a_terminal) {
+    SKIP_WHERE_NOT_MET(surrounding_need::exact_terminal_bytes);
     terminal_session session(program);
     EXPECT_EQ(session.read_until("saisir n = "), "saisir n = ");
     EXPECT_TRUE(session.still_running_after(100));
@@ -133,6 +166,7 @@ TEST(divsweep, at_a_terminal) {
 }
 
 TEST(divsweep, at_a_terminal_a_bad_entry_stops_at_once) {
+    SKIP_WHERE_NOT_MET(surrounding_need::exact_terminal_bytes);
     terminal_session session(program);
     session.read_until("saisir n = ");
     session.type("x\n");

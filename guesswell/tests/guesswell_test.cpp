@@ -93,15 +93,18 @@ TEST(guesswell, broken_output_stops_with_101) {
 }
 
 TEST(guesswell, broken_input) {
-    run_result run = run_program(program, "", {.input = input_kind::closed});
-    EXPECT_EQ(run.out, prompt);
-    EXPECT_TRUE(matches_report(run.err, report(6)));
-    EXPECT_EQ(run.exit_status, 6);
+    run_result run;
+    if (can_meet(surrounding_need::linux_standard_input)) {
+        run = run_program(program, "", {.input = input_kind::closed});
+        EXPECT_EQ(run.out, prompt);
+        EXPECT_TRUE(matches_report(run.err, report(6)));
+        EXPECT_EQ(run.exit_status, 6);
 
-    run = run_program(program, "", {.input = input_kind::directory});
-    EXPECT_EQ(run.out, prompt);
-    EXPECT_TRUE(matches_report(run.err, report(5)));
-    EXPECT_EQ(run.exit_status, 5);
+        run = run_program(program, "", {.input = input_kind::directory});
+        EXPECT_EQ(run.out, prompt);
+        EXPECT_TRUE(matches_report(run.err, report(5)));
+        EXPECT_EQ(run.exit_status, 5);
+    }
 
     // A non-blocking input is waited for, not taken as a failure.
     run = run_program(program, "0\n", {.input = input_kind::nonblocking_pipe});
@@ -167,6 +170,7 @@ TEST(guesswell, a_sweep_from_1_to_100_wins) {
 }
 
 TEST(guesswell, the_secret_comes_from_the_boot_clock_at_start) {
+    SKIP_WHERE_NOT_MET(surrounding_need::boot_clock);
     // The first word of the generator seeded with the reading, scaled to 1 .. 100.
     auto secret_of = [](std::uint32_t reading) {
         std::mt19937 reference(reading);
@@ -274,7 +278,14 @@ void play_by_bisection(const habit& h, const std::vector<known_guess>& opening) 
 }
 
 template <class Session>
-class guesswell_played : public testing::Test {};
+class guesswell_played : public testing::Test {
+protected:
+    void SetUp() override {
+        if constexpr (std::is_same_v<Session, terminal_session>) {
+            SKIP_WHERE_NOT_MET(surrounding_need::exact_terminal_bytes);
+        }
+    }
+};
 
 struct session_names {
     template <class Session>

@@ -95,15 +95,18 @@ TEST(pairdown, broken_output_stops_with_101) {
 }
 
 TEST(pairdown, broken_input) {
-    run_result run = run_program(program, "", {.input = input_kind::closed});
-    EXPECT_EQ(run.out, "a = ");
-    EXPECT_TRUE(matches_report(run.err, plain_report(6, "pairdown/pairdown.cpp")));
-    EXPECT_EQ(run.exit_status, 6);
+    run_result run;
+    if (can_meet(surrounding_need::linux_standard_input)) {
+        run = run_program(program, "", {.input = input_kind::closed});
+        EXPECT_EQ(run.out, "a = ");
+        EXPECT_TRUE(matches_report(run.err, plain_report(6, "pairdown/pairdown.cpp")));
+        EXPECT_EQ(run.exit_status, 6);
 
-    run = run_program(program, "", {.input = input_kind::directory});
-    EXPECT_EQ(run.out, "a = ");
-    EXPECT_TRUE(matches_report(run.err, plain_report(5, "pairdown/pairdown.cpp")));
-    EXPECT_EQ(run.exit_status, 5);
+        run = run_program(program, "", {.input = input_kind::directory});
+        EXPECT_EQ(run.out, "a = ");
+        EXPECT_TRUE(matches_report(run.err, plain_report(5, "pairdown/pairdown.cpp")));
+        EXPECT_EQ(run.exit_status, 5);
+    }
 
     // A non-blocking input is waited for, not taken as a failure.
     run = run_program(program, "12\n18\n\n", {.input = input_kind::nonblocking_pipe});
@@ -112,6 +115,7 @@ TEST(pairdown, broken_input) {
 }
 
 TEST(pairdown, at_a_terminal) {
+    SKIP_WHERE_NOT_MET(surrounding_need::exact_terminal_bytes);
     terminal_session session(program);
     EXPECT_EQ(session.read_until("a = "), "a = ");
     EXPECT_TRUE(session.still_running_after(100));
@@ -129,6 +133,7 @@ TEST(pairdown, at_a_terminal) {
 }
 
 TEST(pairdown, at_a_terminal_a_bad_entry_stops_at_once) {
+    SKIP_WHERE_NOT_MET(surrounding_need::exact_terminal_bytes);
     terminal_session session(program);
     session.read_until("a = ");
     session.type("x\n");

@@ -26,18 +26,10 @@ const std::string prompts = "a = b = c = ";
 const std::string invalid_operation = "EInvalidOp: Invalid floating point operation";
 const std::string overflow = "EOverflow: Floating point overflow";
 
-// The number of the one line of the program's source that holds `text`.
-int source_line(const std::string& text) {
-    std::ifstream source(QUADREL_SOURCE);
-    std::string line;
-    int found = -1, count = 0;
-    for (int number = 1; std::getline(source, line); ++number)
-        if (line.find(text) != std::string::npos) {
-            found = number;
-            count += 1;
-        }
-    if (count != 1) ADD_FAILURE() << count << " lines of " << program_file << " hold " << text;
-    return found;
+// The number of the one line of the program's source (or of another of its
+// files) that holds `text`.
+int source_line(const std::string& text, const char* file = QUADREL_SOURCE) {
+    return ::source_line(std::string(file), text);
 }
 
 struct frame {
@@ -105,6 +97,9 @@ const dialogue dialogues[] = {
     // Infinities.
     {"1\n0\n-inf\n\n", "Deux racines :\r\nx1 = -Inf\r\nx2 = +Inf\r\n"},
     {"0\n2\ninf\n\n", "racine = -Inf\r\n"},
+    // An entry beyond the largest double is infinity, and its conversion
+    // leaves no fault behind for a later step to find.
+    {"0\n1\n2e308\n\n", "racine = -Inf\r\n"},
     {"0\ninf\n1\n\n", "racine = 0.0000\r\n"},
     // With a and b zero, c is never looked at.
     {"0\n0\nnan\n\n", "pas de racine\r\n"},
@@ -219,6 +214,20 @@ TEST_F(quadrel, each_fault_is_reported_at_its_operation) {
         EXPECT_EQ(program_line(run.err), source_line(f.marker)) << run.err;
         EXPECT_EQ(run.exit_status, 217);
     }
+}
+
+// A NaN root stops its text at the comparison that finds it, on the
+// comparison's own line, whether the processor traps there or the flags
+// are tested after it.
+TEST_F(quadrel, a_nan_root_is_named_at_its_comparison) {
+    run_result run = run_program(program, "0\n1\nnan\n");
+    int line = 0;
+    EXPECT_TRUE(matches_report(run.err,
+                               exception_report(invalid_operation, "quadrel/four_decimals.cpp",
+                                                "format_four_decimals"),
+                               &line));
+    EXPECT_EQ(line, source_line("check_fp(v < 0.0)", FOUR_DECIMALS_SOURCE)) << run.err;
+    EXPECT_EQ(run.exit_status, 217);
 }
 
 // The buffered first-degree label reaches standard output only after the
@@ -349,6 +358,7 @@ TEST_F(quadrel_in_a_locale, a_comma_locale_writes_a_comma_and_reads_a_point) {
 }
 
 TEST_F(quadrel_in_a_locale, a_locale_that_does_not_exist_gives_a_point) {
+    SKIP_WHERE_NOT_MET(surrounding_need::quiet_unknown_locale);
     enter("xx_NOWHERE.UTF-8");
     run_result run = run_program(program, "1\n-3\n2\n\n");
     EXPECT_EQ(run.out, prompts + "Deux racines :\r\nx1 = 1.0000\r\nx2 = 2.0000\r\n");
@@ -360,6 +370,7 @@ TEST_F(quadrel_in_a_locale, a_locale_that_does_not_exist_gives_a_point) {
 // At a terminal.
 
 TEST_F(quadrel, at_a_terminal) {
+    SKIP_WHERE_NOT_MET(surrounding_need::exact_terminal_bytes);
     terminal_session session(program);
     EXPECT_EQ(session.read_until("a = "), "a = ");
     EXPECT_TRUE(session.still_running_after(100));
@@ -381,6 +392,7 @@ TEST_F(quadrel, at_a_terminal) {
 }
 
 TEST_F(quadrel, at_a_terminal_a_fault_stops_at_once) {
+    SKIP_WHERE_NOT_MET(surrounding_need::exact_terminal_bytes);
     terminal_session session(program);
     session.read_until("a = ");
     session.type("1\n");

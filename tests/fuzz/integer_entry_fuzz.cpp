@@ -4,16 +4,13 @@
 // Input layout: byte 0 chooses the sizes of the reads, the rest is what the
 // user typed. Each entry is read_integer then skip_line, as a program does,
 // until a code is left or eight entries are done.
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "console_internal.hpp"
+#include "entry_fuzzing.hpp"
 
 namespace {
 
@@ -62,15 +59,12 @@ bool model_integer(const std::string& token, std::int64_t& value) {
 std::vector<entry_outcome> model(const std::string& input) {
     std::vector<entry_outcome> outcomes;
     size_t at = 0;
-    auto ended = [&] { return at >= input.size() || input[at] == 26; };
     for (int entry = 0; entry < 8; ++entry) {
-        while (!ended() && static_cast<unsigned char>(input[at]) <= 32) at += 1;
-        if (ended()) {
+        while (!model_ended(input, at) && static_cast<unsigned char>(input[at]) <= 32) at += 1;
+        if (model_ended(input, at)) {
             outcomes.push_back({0, 0});
         } else {
-            std::string token;
-            while (!ended() && static_cast<unsigned char>(input[at]) > 32 && token.size() < 255)
-                token += input[at++];
+            std::string token = model_token(input, at);
             std::int64_t value = 0;
             if (!model_integer(token, value)) {
                 outcomes.push_back({0, 106});
@@ -78,62 +72,21 @@ std::vector<entry_outcome> model(const std::string& input) {
             }
             outcomes.push_back({value, 0});
         }
-        // The rest of the line, its line end included.
-        while (!ended()) {
-            char taken = input[at++];
-            if (taken == '\n') break;
-            if (ended()) break;
-            if (taken == '\r') {
-                if (input[at] == '\n') at += 1;
-                break;
-            }
-        }
+        model_skip_line(input, at);
     }
     return outcomes;
 }
 
-// ---- the console, over real descriptors -----------------------------------
+// ---- the console -------------------------------------------------------------
 
-std::vector<entry_outcome> through_console(int handle) {
-    standard_input = {handle, {}, 0, 0};
-    io_result = 0;
-    std::vector<entry_outcome> outcomes;
-    for (int entry = 0; entry < 8; ++entry) {
-        std::int64_t value = read_integer();
-        outcomes.push_back({value, io_result});
-        if (io_result != 0) break;
-        skip_line();
-        if (io_result != 0) std::abort();
-    }
-    close(handle);
-    io_result = 0;
-    return outcomes;
-}
-
-// One read per chunk: a packet socket keeps the boundaries.
-int chunked(const std::string& input, unsigned char pattern) {
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends) != 0) std::abort();
-    size_t at = 0;
-    unsigned step = 0;
-    while (at < input.size()) {
-        size_t size = 1 + (pattern * 37u + step * 101u) % (step % 3 == 0 ? 7u : 256u);
-        if (size > input.size() - at) size = input.size() - at;
-        if (write(ends[1], input.data() + at, size) != static_cast<ssize_t>(size)) std::abort();
-        at += size;
-        step += 1;
-    }
-    close(ends[1]);
-    return ends[0];
+bool one_entry(std::vector<entry_outcome>& outcomes) {
+    std::int64_t value = read_integer();
+    outcomes.push_back({value, io_result});
+    return io_result == 0;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
-    if (size < 1 || size > 4000) return 0;
-    std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
-    std::vector<entry_outcome> expected = model(input);
-    std::vector<entry_outcome> got = through_console(chunked(input, data[0]));
-    if (got != expected) std::abort();
-    return 0;
+    return compare_with_model(data, size, model, one_entry);
 }

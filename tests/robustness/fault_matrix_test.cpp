@@ -30,6 +30,9 @@ const fault faults[] = {
      "EInOutError: Disk Full"},
     {"input closed", {.input = input_kind::closed}, 6, "EInOutError: Invalid file handle"},
     {"input a directory", {.input = input_kind::directory}, 5, "EInOutError: Access denied"},
+    // The read fails with EIO, 30 in the table's numbering.
+    {"input a terminal that hangs up during the read", {.input = input_kind::hung_up_terminal}, 161,
+     "EInOutError: Unknown Run-Time error : 161"},
     {"output a file at its size limit", {.output = output_kind::file, .limit = {RLIMIT_FSIZE, 0}},
      101, "EInOutError: Disk Full"},
     {"output a file that reaches its size limit in the dialogue",
@@ -41,6 +44,7 @@ class fault_matrix : public testing::TestWithParam<program_under_test> {};
 TEST_P(fault_matrix, each_broken_stream_ends_with_its_code) {
     const program_under_test& program = GetParam();
     for (const fault& f : faults) {
+        if (!can_meet(f.options)) continue;
         SCOPED_TRACE(f.what);
         run_result run = run_program(program.path, program.dialogue, f.options);
         ASSERT_FALSE(run.timed_out);
@@ -127,15 +131,7 @@ bool applies(const surrounding& s, const program_under_test& program) {
     // a stack holds.
     if (s.options.limit.resource == RLIMIT_STACK) return false;
 #endif
-    // What the user-mode emulator itself cannot take: a SIGFPE sent from
-    // outside (it says "qemu: uncaught target signal" on standard error as
-    // the process dies, and a SIGFPE that the program blocks while its
-    // report is written kills the emulator), and a 16 KB stack, in which
-    // the emulator cannot start at all.
-    if (programs_run_under_emulator() &&
-        (s.options.signal != 0 || s.options.limit.resource == RLIMIT_STACK))
-        return false;
-    return true;
+    return can_meet(s.options);
 }
 
 // Runs the program in the surrounding and checks the way it ends.
@@ -204,6 +200,7 @@ TEST_P(fault_matrix, a_small_stack_holds_at_every_start) {
 // A terminal left non-blocking whose output the user stops with Ctrl+S:
 // the program waits, and after Ctrl+Q the whole dialogue arrives.
 TEST_P(fault_matrix, a_stopped_non_blocking_terminal_loses_nothing) {
+    SKIP_WHERE_NOT_MET(surrounding_need::stopped_terminal);
     const program_under_test& program = GetParam();
     terminal_session session(program.path, true);
     session.type("\x13");
@@ -243,6 +240,7 @@ TEST_P(fault_matrix, with_little_memory_the_report_still_comes) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves more address space and data than these limits leave";
 #endif
+    SKIP_WHERE_NOT_MET(surrounding_need::memory_limit);
     const program_under_test& program = GetParam();
     for (int resource : {RLIMIT_DATA, RLIMIT_AS}) {
         SCOPED_TRACE(resource == RLIMIT_DATA ? "data segment" : "address space");
@@ -276,6 +274,7 @@ TEST(quadrel_with_little_memory, long_root_texts_still_come) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves more address space and data than these limits leave";
 #endif
+    SKIP_WHERE_NOT_MET(surrounding_need::memory_limit);
     program_under_test quadrel = programs_under_test().front();
     ASSERT_EQ(quadrel.name, "quadrel");
     const std::string long_roots = "1\n-12345678901.2345\n0\n\n";

@@ -1,5 +1,6 @@
 #include "report_check.hpp"
 
+#include <fstream>
 #include <regex>
 #include <vector>
 
@@ -50,4 +51,17 @@ testing::AssertionResult matches_report(const std::string& err, const report_exp
         if (!std::regex_match(lines[i], chain_line))
             return testing::AssertionFailure() << "frame line: " << lines[i];
     return testing::AssertionSuccess();
+}
+
+int source_line(const std::string& file, const std::string& text) {
+    std::ifstream source(file);
+    std::string line;
+    int found = -1, count = 0;
+    for (int number = 1; std::getline(source, line); ++number)
+        if (line.find(text) != std::string::npos) {
+            found = number;
+            count += 1;
+        }
+    if (count != 1) ADD_FAILURE() << count << " lines of " << file << " hold " << text;
+    return found;
 }

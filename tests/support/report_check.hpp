@@ -36,3 +36,8 @@ inline report_expectation exception_report(std::string description, std::string 
     return {"An unhandled exception occurred at $", ":", std::move(description),
             std::move(routine), std::move(file), 16};
 }
+
+// The number of the one line of the source file `file` (a path on this
+// machine) that holds `text`; a failure of the test, and -1, when not
+// exactly one line does.
+int source_line(const std::string& file, const std::string& text);

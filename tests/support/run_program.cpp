@@ -186,7 +186,88 @@ const char* windows_build() { return environment_folder("WINDOWS_BUILD"); }
 
 }  // namespace
 
-bool programs_run_under_emulator() { return environment_folder("ARM64_BUILD") != nullptr; }
+namespace {
+
+enum class host { native, wine, emulator };
+
+host programs_host() {
+    if (windows_build() != nullptr) return host::wine;
+    if (environment_folder("EMULATED_BUILD") != nullptr) return host::emulator;
+    return host::native;
+}
+
+}  // namespace
+
+bool can_meet(surrounding_need need) {
+    host where = programs_host();
+    switch (need) {
+    // Wine makes a pseudo-terminal a Windows console, whose host draws the
+    // screen with escape sequences and echoes the typed lines itself (the
+    // Windows console tests read that screen instead); output stopped
+    // there is Wine's console's business.
+    case surrounding_need::exact_terminal_bytes:
+    case surrounding_need::stopped_terminal: return where != host::wine;
+    // Wine hands the program a handle whose read fails with error 1 (code
+    // 1) for a closed or directory input, where Windows itself has no such
+    // standard input at all, and makes a terminal a console.
+    case surrounding_need::linux_standard_input: return where != host::wine;
+    // A Windows program exits with its whole code, which its Linux parent
+    // sees modulo 256.
+    case surrounding_need::eight_bit_status: return where != host::wine;
+    // Wine's tick counter counts from another origin.
+    case surrounding_need::boot_clock: return where != host::wine;
+    // Wine's font library says so on standard error before the program
+    // starts.
+    case surrounding_need::quiet_unknown_locale: return where != host::wine;
+    // What only a Linux process meets. The emulator blocks no signal of
+    // its own program's, but one sent from outside it reports on standard
+    // error as the process dies ("qemu: uncaught target signal"), and a
+    // SIGFPE that the program blocks while its report is written kills the
+    // emulator.
+    case surrounding_need::blocked_signal: return where != host::wine;
+    case surrounding_need::signal_from_outside: return where == host::native;
+    // A file at its size limit kills Wine itself with SIGXFSZ, which the
+    // Windows program cannot ignore for it; neither Wine nor the emulator
+    // can start within a 16 KB stack or the address space such limits
+    // leave.
+    case surrounding_need::file_size_limit: return where != host::wine;
+    case surrounding_need::stack_limit:
+    case surrounding_need::memory_limit: return where == host::native;
+    }
+    return false;
+}
+
+bool can_meet(const run_options& options) {
+    if ((options.input == input_kind::closed || options.input == input_kind::directory ||
+         options.input == input_kind::hung_up_terminal) &&
+        !can_meet(surrounding_need::linux_standard_input))
+        return false;
+    if (options.signal != 0 && !can_meet(surrounding_need::signal_from_outside)) return false;
+    if (options.blocked_signal != 0 && !can_meet(surrounding_need::blocked_signal)) return false;
+    switch (options.limit.resource) {
+    case -1: return true;
+    case RLIMIT_STACK: return can_meet(surrounding_need::stack_limit);
+    case RLIMIT_FSIZE: return can_meet(surrounding_need::file_size_limit);
+    default: return can_meet(surrounding_need::memory_limit);
+    }
+}
+
+const char* left_out_because(surrounding_need need) {
+    switch (need) {
+    case surrounding_need::exact_terminal_bytes: return "the host makes a terminal a console of its own";
+    case surrounding_need::stopped_terminal: return "the host's console takes the stopped output";
+    case surrounding_need::linux_standard_input: return "the host hands over another standard input";
+    case surrounding_need::boot_clock: return "the host's tick counter has another origin";
+    case surrounding_need::eight_bit_status: return "the host passes the whole exit code on";
+    case surrounding_need::quiet_unknown_locale: return "the host complains of the locale itself";
+    case surrounding_need::signal_from_outside:
+    case surrounding_need::blocked_signal: return "the host takes the signal itself";
+    case surrounding_need::stack_limit:
+    case surrounding_need::file_size_limit:
+    case surrounding_need::memory_limit: return "the limit is the host's, not the program's";
+    }
+    return "";
+}
 
 std::vector<std::string> program_command(const std::string& path) {
     const std::string own_build = PROGRAMS_BUILD_DIR "/";
@@ -196,12 +277,13 @@ std::vector<std::string> program_command(const std::string& path) {
         return {wine != nullptr && *wine != '\0' ? wine : "/usr/lib/wine/wine64",
                 std::string(windows) + "/" + path.substr(own_build.size()) + ".exe"};
     }
-    if (const char* arm64 = environment_folder("ARM64_BUILD")) {
-        const char* qemu = environment_folder("QEMU_AARCH64");
-        const char* system_root = environment_folder("ARM64_SYSTEM_ROOT");
-        return {qemu != nullptr ? qemu : "/usr/bin/qemu-aarch64", "-L",
-                system_root != nullptr ? system_root : "/usr/aarch64-linux-gnu",
-                std::string(arm64) + "/" + path.substr(own_build.size())};
+    if (const char* emulated = environment_folder("EMULATED_BUILD")) {
+        const char* emulator = environment_folder("EMULATOR");
+        const char* system_root = environment_folder("EMULATOR_SYSTEM_ROOT");
+        if (emulator == nullptr || system_root == nullptr)
+            fail("EMULATED_BUILD needs EMULATOR and EMULATOR_SYSTEM_ROOT");
+        return {emulator, "-L", system_root,
+                std::string(emulated) + "/" + path.substr(own_build.size())};
     }
     return {path};
 }
@@ -220,6 +302,7 @@ std::string shell_command(const std::string& path) {
 run_result run_program(const std::string& path, std::string_view input, run_options options) {
     int child_in = -1;
     int input_writer = -1;
+    int terminal_side = -1;  // the test's side of a terminal that hangs up
     switch (options.input) {
     case input_kind::file: child_in = open_input_file(input); break;
     case input_kind::pipe:
@@ -238,6 +321,14 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
         child_in = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (child_in < 0) fail("open /");
         break;
+    case input_kind::hung_up_terminal: {
+        terminal_side = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (terminal_side < 0 || grantpt(terminal_side) != 0 || unlockpt(terminal_side) != 0)
+            fail("posix_openpt");
+        child_in = open(ptsname(terminal_side), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (child_in < 0) fail("open pty");
+        break;
+    }
     }
     output_end out = open_output(options.output);
     output_end err = open_output(options.error);
@@ -270,7 +361,13 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
 
     run_result result;
     auto start = clock_type::now();
-    auto deadline = start + std::chrono::milliseconds(options.timeout_ms);
+    // The time limit only guards against a run that never ends. The
+    // emulator runs a program 5 to 50 times slower than the processor
+    // would, the more so on a loaded machine (pairdown's longest loop:
+    // 6 s alone, past 20 s in one loaded run of three): it has ten times
+    // the time.
+    int limit_ms = programs_host() == host::emulator ? 10 * options.timeout_ms : options.timeout_ms;
+    auto deadline = start + std::chrono::milliseconds(limit_ms);
     auto write_from = options.input == input_kind::nonblocking_pipe
                           ? start + std::chrono::milliseconds(200)
                           : start;
@@ -310,6 +407,11 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
             signal_sent = true;
             drain_from = clock_type::now();
         }
+        if (terminal_side >= 0 &&
+            (blocked_in(pid, 0, 0) || clock_type::now() >= start + std::chrono::milliseconds(300))) {
+            close(terminal_side);
+            terminal_side = -1;
+        }
         pollfd watched[3];
         int count = 0;
         auto now = clock_type::now();
@@ -338,7 +440,7 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
             }
         }
     }
-    for (int fd : {input_writer, out_reader, err_reader})
+    for (int fd : {input_writer, out_reader, err_reader, terminal_side})
         if (fd >= 0) close(fd);
     if (out.file >= 0) result.out = read_back(out.file);
     if (err.file >= 0) result.err = read_back(err.file);

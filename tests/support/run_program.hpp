@@ -14,6 +14,10 @@ enum class input_kind {
     closed,            // descriptor 0 closed
     directory,         // descriptor 0 open on a directory
     silent_pipe,       // a pipe that the test keeps open and never writes
+    // A terminal (not the program's controlling one) that hangs up while
+    // the program waits for it: the test closes its side once the program
+    // reads, or after 300 ms.
+    hung_up_terminal,
 };
 
 enum class output_kind {
@@ -43,7 +47,7 @@ struct run_options {
     input_kind input = input_kind::pipe;
     output_kind output = output_kind::pipe;
     output_kind error = output_kind::pipe;
-    int timeout_ms = 20000;
+    int timeout_ms = 20000;  // ten times as long under the emulator
     resource_limit limit = {};
     int blocked_signal = 0;  // blocked in the signal mask the program inherits
     int signal = 0;          // sent to the program, by another process, at `signal_when`
@@ -72,19 +76,42 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
 // wine64 (the variable WINE64, by default /usr/lib/wine/wine64) with the
 // Wine prefix of that build and Wine's own diagnostics off.
 
-// Likewise, when ARM64_BUILD names an aarch64 build folder, each program of
-// this build runs as the program at the same place in that folder, under
-// the user-mode emulator (QEMU_AARCH64, by default /usr/bin/qemu-aarch64)
-// with the target's libraries from ARM64_SYSTEM_ROOT (by default
-// /usr/aarch64-linux-gnu).
+// Likewise, when EMULATED_BUILD names the build folder of another
+// processor (aarch64, riscv64), each program of this build runs as the
+// program at the same place in that folder, under the user-mode emulator
+// EMULATOR (qemu-aarch64, qemu-riscv64) with the target's libraries from
+// EMULATOR_SYSTEM_ROOT (/usr/aarch64-linux-gnu, /usr/riscv64-linux-gnu).
 
-// Whether the programs run under the emulator (ARM64_BUILD is set): some
-// surroundings are beyond the emulator itself, not the program.
-bool programs_run_under_emulator();
+// What a test, or a row of a table, asks of the way the programs run that
+// not every way gives: under Wine and under the emulator some surroundings
+// are beyond the host itself, not the program. can_meet() is the one place
+// that says which, and why; a test leaves out what it refuses, and only
+// that (SKIP_WHERE_NOT_MET for a whole test, `continue` for a row).
+enum class surrounding_need {
+    exact_terminal_bytes,  // a pseudo-terminal passes the program's bytes as they are
+    linux_standard_input,  // descriptor 0 closed, open on a directory, or a terminal hung up
+    boot_clock,            // the tick counter is Linux's boot clock
+    quiet_unknown_locale,  // a locale that does not exist leaves standard error empty
+    signal_from_outside,   // a signal sent to the program by another process
+    blocked_signal,        // a signal blocked in the mask the program inherits
+    stopped_terminal,      // a terminal whose output the user stops with Ctrl+S
+    stack_limit,           // a limit on the stack
+    file_size_limit,       // a limit on the size of files
+    memory_limit,          // a limit on the data segment or the address space
+    eight_bit_status,      // an exit status above 255 is capped by the program, as Linux needs
+};
+bool can_meet(surrounding_need need);
+// Whether every need of a run with these options can be met.
+bool can_meet(const run_options& options);
+// Why a need cannot be met here, for the test's note.
+const char* left_out_because(surrounding_need need);
+
+#define SKIP_WHERE_NOT_MET(need) \
+    if (!can_meet(need)) GTEST_SKIP() << left_out_because(need)
 
 // The words of the command that starts `path` as the tests start it: the
 // program itself, wine64 and the .exe that stands for it, or the emulator
-// and the aarch64 program.
+// and the program for the other processor.
 std::vector<std::string> program_command(const std::string& path);
 // The same, quoted for sh.
 std::string shell_command(const std::string& path);

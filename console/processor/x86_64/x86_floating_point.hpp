@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <xmmintrin.h>
 
+#include "fault_order.hpp"
 #include "platform.hpp"
 
 namespace x86_floating_point {
@@ -22,10 +23,9 @@ constexpr unsigned short program_x87_control = 0x1332;
 constexpr unsigned quiet_sse_control = 0x1F80;
 constexpr unsigned short quiet_x87_control = 0x137F;
 
-// Status flags of the kinds that trap under the programs' control.
-constexpr unsigned invalid_operation_flag = 0x01;
-constexpr unsigned division_by_zero_flag = 0x04;
-constexpr unsigned overflow_flag = 0x08;
+// Status flags of the kinds that trap under the programs' control:
+// invalid operation (bit 0), division by zero (bit 2), overflow (bit 3).
+constexpr fault_flag_bits fault_flags = {0x01, 0x04, 0x08};
 
 // The SSE control alone: all a trap handler may change before the report,
 // which then loads both.
@@ -38,17 +38,11 @@ inline void load_control(unsigned sse_control, unsigned short x87_control) {
     asm volatile("fnclex\n\tfldcw %0" : : "m"(x87_control));
 }
 
-// The kind of a combined fault. Only the kinds that trap under the
-// programs' control can have caused it: the status flags of the masked
-// kinds (denormal operand, underflow, inexact result) are sticky and set by
-// ordinary arithmetic, so they name nothing. The trapping kinds are tested
-// in the order invalid operation, division by zero, overflow, and the
-// first one set names it.
-inline floating_point_fault combined_fault(unsigned status_flags) {
-    if (status_flags & invalid_operation_flag) return floating_point_fault::invalid_operation;
-    if (status_flags & division_by_zero_flag) return floating_point_fault::division_by_zero;
-    if (status_flags & overflow_flag) return floating_point_fault::overflow;
-    return floating_point_fault::invalid_operation;
+// The kind of a combined fault, from the SSE status flags: the status
+// flags of the masked kinds (denormal operand, underflow, inexact result)
+// are sticky and set by ordinary arithmetic, so they name nothing.
+constexpr floating_point_fault combined_fault(unsigned status_flags) {
+    return combined_fault_of_flags(status_flags, fault_flags);
 }
 
 }  // namespace x86_floating_point

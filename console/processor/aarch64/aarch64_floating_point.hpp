@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "fault_order.hpp"
 #include "platform.hpp"
 
 namespace aarch64_floating_point {
@@ -29,10 +30,7 @@ constexpr std::uint64_t quiet_control = 0;
 // control: invalid operation (IOC), division by zero (DZC), overflow (OFC).
 // Underflow (UFC, bit 3), inexact (IXC, bit 4) and input denormal (IDC,
 // bit 7) are set by ordinary arithmetic and name nothing.
-constexpr unsigned invalid_operation_flag = 0x01;
-constexpr unsigned division_by_zero_flag = 0x02;
-constexpr unsigned overflow_flag = 0x04;
-constexpr unsigned faulting_flags = invalid_operation_flag | division_by_zero_flag | overflow_flag;
+constexpr fault_flag_bits fault_flags = {0x01, 0x02, 0x04};
 
 inline void load_control(std::uint64_t control) {
     asm volatile("msr fpcr, %0\n\tisb" : : "r"(control) : "memory");
@@ -51,15 +49,5 @@ inline unsigned read_status() {
 }
 
 inline void clear_status() { asm volatile("msr fpsr, xzr" : : : "memory"); }
-
-// The kind of the fault that the flags show, tested in the order invalid
-// operation, division by zero, overflow: the first one set names it.
-// Also the kind of a combined trap, from the flags saved with it.
-inline floating_point_fault fault_of_flags(unsigned status_flags) {
-    if (status_flags & invalid_operation_flag) return floating_point_fault::invalid_operation;
-    if (status_flags & division_by_zero_flag) return floating_point_fault::division_by_zero;
-    if (status_flags & overflow_flag) return floating_point_fault::overflow;
-    return floating_point_fault::none;
-}
 
 }  // namespace aarch64_floating_point
