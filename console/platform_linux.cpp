@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <ucontext.h>
 #include <unwind.h>
@@ -388,7 +390,28 @@ void platform_run_fatal_stop(void (*report)()) {
     processor::run_on_stack(report_stack, sizeof report_stack, report);
 }
 
+namespace {
+
+// The locale the environment names for numbers, as the C library reads it:
+// the first of LC_ALL, LC_NUMERIC and LANG that is set and not empty;
+// none when none is.
+const char* named_numeric_locale() {
+    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        const char* name = std::getenv(variable);
+        if (name != nullptr && name[0] != '\0') return name;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 char platform_decimal_separator() {
+    // The C locale, which the environment names as "C" or "POSIX" or by
+    // naming none, writes a point: loading it would take longer than the
+    // rest of a short dialogue.
+    const char* named = named_numeric_locale();
+    if (named == nullptr || std::strcmp(named, "C") == 0 || std::strcmp(named, "POSIX") == 0)
+        return '.';
     char separator = '.';
     if (std::setlocale(LC_NUMERIC, "") != nullptr) {
         const char* point = std::localeconv()->decimal_point;
