@@ -86,6 +86,14 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for program in "${programs[@]}"; do
   private=$(readelf --dyn-syms -W "$work/root/usr/bin/$program" | grep -F '@GLIBC_PRIVATE' || true)
   [ -z "$private" ] || fail "$program uses the C library's private symbols: $private"
+  # What it loads: the C library and its loader alone, the mathematical
+  # library not for a call that no program makes; a sanitizer's build
+  # loads its runtimes and what the driver names with them.
+  needed=$(readelf -d "$work/root/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+  if ! grep -q '^libasan' <<<"$needed"; then
+    others=$(grep -vxE 'libc\.so\.6|ld-linux[-a-z0-9_]*\.so\.[0-9]+' <<<"$needed" || true)
+    [ -z "$others" ] || fail "$program loads more than the C library: $others"
+  fi
 done
 
 # The copyright file carries the licence of LICENSE, word for word: its
