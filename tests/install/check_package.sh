@@ -86,13 +86,15 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for program in "${programs[@]}"; do
   private=$(readelf --dyn-syms -W "$work/root/usr/bin/$program" | grep -F '@GLIBC_PRIVATE' || true)
   [ -z "$private" ] || fail "$program uses the C library's private symbols: $private"
-  # What it loads: the C library and its loader alone, the mathematical
-  # library not for a call that no program makes; a sanitizer's build
-  # loads its runtimes and what the driver names with them.
+  # No library loaded for nothing: each one it loads gives it a symbol
+  # (the mathematical library was kept for a call that no program makes).
+  # A sanitizer's build loads its runtimes and what its driver names.
   needed=$(readelf -d "$work/root/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
   if ! grep -q '^libasan' <<<"$needed"; then
-    others=$(grep -vxE 'libc\.so\.6|ld-linux[-a-z0-9_]*\.so\.[0-9]+' <<<"$needed" || true)
-    [ -z "$others" ] || fail "$program loads more than the C library: $others"
+    used=$(readelf -V "$work/root/usr/bin/$program" | sed -n 's/.*File: \([^ ]*\).*/\1/p')
+    for library in $needed; do
+      grep -qxF "$library" <<<"$used" || fail "$program loads $library and uses nothing of it"
+    done
   fi
 done
 
