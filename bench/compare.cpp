@@ -76,26 +76,41 @@ void check_pairs(int pairs) {
 
 }  // namespace
 
+namespace {
+
+// The times of `pairs` alternating pairs of two runs: the first run first
+// in one pair, the second first in the next.
+template <typename First, typename Second>
+void alternate(int pairs, First run_first, Second run_second, std::vector<double>& first_times,
+               std::vector<double>& second_times) {
+    check_pairs(pairs);
+    for (int pair = 0; pair < pairs; ++pair) {
+        double first_time, second_time;
+        if (pair % 2 == 0) {
+            first_time = run_first();
+            second_time = run_second();
+        } else {
+            second_time = run_second();
+            first_time = run_first();
+        }
+        first_times.push_back(first_time);
+        second_times.push_back(second_time);
+    }
+}
+
+}  // namespace
+
 comparison compare_runs(const std::string& program, const std::string& reference,
                         const std::string& input, int pairs) {
-    check_pairs(pairs);
     int in = input_file(input);
     int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (nothing < 0) give_up("open /dev/null");
     std::vector<double> program_times, reference_times, ratios;
-    for (int pair = 0; pair < pairs; ++pair) {
-        double program_time, reference_time;
-        if (pair % 2 == 0) {
-            program_time = timed_run(program, in, nothing);
-            reference_time = timed_run(reference, in, nothing);
-        } else {
-            reference_time = timed_run(reference, in, nothing);
-            program_time = timed_run(program, in, nothing);
-        }
-        program_times.push_back(program_time);
-        reference_times.push_back(reference_time);
-        ratios.push_back(program_time / reference_time);
-    }
+    alternate(
+        pairs, [&] { return timed_run(program, in, nothing); },
+        [&] { return timed_run(reference, in, nothing); }, program_times, reference_times);
+    for (size_t pair = 0; pair < program_times.size(); ++pair)
+        ratios.push_back(program_times[pair] / reference_times[pair]);
     close(in);
     close(nothing);
     return {median(program_times), median(reference_times), median(ratios)};
@@ -104,29 +119,27 @@ comparison compare_runs(const std::string& program, const std::string& reference
 input_comparison compare_inputs(const std::string& program, const std::string& first_input,
                                 int first_status, const std::string& second_input,
                                 int second_status, int pairs) {
-    check_pairs(pairs);
     int first_in = input_file(first_input);
     int second_in = input_file(second_input);
     int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (nothing < 0) give_up("open /dev/null");
     std::vector<double> first_times, second_times, differences;
-    for (int pair = 0; pair < pairs; ++pair) {
-        double first_time, second_time;
-        if (pair % 2 == 0) {
-            first_time = timed_run(program, first_in, nothing, first_status);
-            second_time = timed_run(program, second_in, nothing, second_status);
-        } else {
-            second_time = timed_run(program, second_in, nothing, second_status);
-            first_time = timed_run(program, first_in, nothing, first_status);
-        }
-        first_times.push_back(first_time);
-        second_times.push_back(second_time);
-        differences.push_back(second_time - first_time);
-    }
+    alternate(
+        pairs, [&] { return timed_run(program, first_in, nothing, first_status); },
+        [&] { return timed_run(program, second_in, nothing, second_status); }, first_times,
+        second_times);
+    for (size_t pair = 0; pair < first_times.size(); ++pair)
+        differences.push_back(second_times[pair] - first_times[pair]);
     close(first_in);
     close(second_in);
     close(nothing);
     return {median(first_times), median(second_times), median(differences)};
+}
+
+std::string whole_game() {
+    std::string input;
+    for (int guess = 1; guess <= 100; ++guess) input += std::to_string(guess) + "\n";
+    return input + "\n";
 }
 
 long peak_kilobytes(const std::string& peak_of, const std::string& program,

@@ -35,3 +35,8 @@ input_comparison compare_inputs(const std::string& program, const std::string& f
 // run must end with `status`.
 long peak_kilobytes(const std::string& peak_of, const std::string& program,
                     const std::string& input, int status);
+
+// guesswell's input for a whole game: the guesses 1 to 100, which find
+// the secret it draws from the clock after some fifty wrong ones, then
+// the line for the closing pause.
+std::string whole_game();

@@ -7,16 +7,6 @@
 
 #include "compare.hpp"
 
-namespace {
-
-std::string every_guess() {
-    std::string input;
-    for (int guess = 1; guess <= 100; ++guess) input += std::to_string(guess) + "\n";
-    return input + "\n";
-}
-
-}  // namespace
-
 int main() {
     const struct {
         const char* name;
@@ -25,7 +15,7 @@ int main() {
         int bad_status;  // of the entry "x"
     } programs[] = {
         {"quadrel", QUADREL_PATH, "1\n-3\n2\n\n", 217},
-        {"guesswell", GUESSWELL_PATH, every_guess(), 106},
+        {"guesswell", GUESSWELL_PATH, whole_game(), 106},
         {"divsweep", DIVSWEEP_PATH, "12\n\n", 106},
         {"pairdown", PAIRDOWN_PATH, "12\n18\n\n", 106},
     };

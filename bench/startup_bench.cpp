@@ -8,18 +8,6 @@
 
 #include "compare.hpp"
 
-namespace {
-
-std::string every_guess() {
-    // The secret is drawn from the clock: the guesses 1 to 100 find it,
-    // after 50 wrong ones on average.
-    std::string input;
-    for (int guess = 1; guess <= 100; ++guess) input += std::to_string(guess) + "\n";
-    return input + "\n";
-}
-
-}  // namespace
-
 int main() {
     // guesswell's dialogue is its game, some fifty guesses with a prompt
     // and an answer each, every one written as the player must see it: a
@@ -31,7 +19,7 @@ int main() {
         double floor;
     } programs[] = {
         {"quadrel", QUADREL_PATH, "1\n-3\n2\n\n", 1.15},
-        {"guesswell", GUESSWELL_PATH, every_guess(), 1.2},
+        {"guesswell", GUESSWELL_PATH, whole_game(), 1.2},
         {"divsweep", DIVSWEEP_PATH, "12\n\n", 1.15},
         {"pairdown", PAIRDOWN_PATH, "12\n18\n\n", 1.15},
     };
