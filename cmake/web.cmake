@@ -67,3 +67,7 @@ foreach(program quadrel guesswell divsweep pairdown)
               ${site_dir}/${program}.html)
 endforeach()
 add_custom_target(site ALL DEPENDS ${site_files})
+
+if(web_tests)
+  add_subdirectory(tests/web)
+endif()
