@@ -44,7 +44,10 @@ class quiet_handler(http.server.SimpleHTTPRequestHandler):
 
 
 class browser:
-    def __init__(self, language="en-US"):
+    """Headless chromium with one page. With a language, the page and its
+    workers format numbers as in that language."""
+
+    def __init__(self, language=None):
         self.profile = tempfile.mkdtemp(prefix="page-client-")
         commands_read, self.commands = os.pipe()
         self.answers, answers_write = os.pipe()
@@ -61,13 +64,12 @@ class browser:
         self.process = subprocess.Popen(
             [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
              "--no-default-browser-check", "--disable-extensions", "--remote-debugging-pipe",
-             f"--user-data-dir={self.profile}", f"--lang={language}", "about:blank"],
+             f"--user-data-dir={self.profile}", "about:blank"],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             pass_fds=(3, 4), preexec_fn=put_pipes,
             # The browser keeps everything it writes in the profile.
             env={**os.environ, "HOME": self.profile, "XDG_CONFIG_HOME": self.profile,
-                 "XDG_CACHE_HOME": self.profile, "LANGUAGE": language.replace("-", "_"),
-                 "LANG": language.replace("-", "_") + ".UTF-8"})
+                 "XDG_CACHE_HOME": self.profile})
         for descriptor in (commands_read, answers_write, child_read, child_write):
             os.close(descriptor)
         self.next_id = 0
@@ -78,6 +80,8 @@ class browser:
                                  {"targetId": target, "flatten": True})["sessionId"]
         self.call("Page.enable", session=self.session)
         self.call("Runtime.enable", session=self.session)
+        if language:
+            self.call("Emulation.setLocaleOverride", {"locale": language}, session=self.session)
 
     def close(self):
         try:

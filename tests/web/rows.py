@@ -51,4 +51,12 @@ GUESSWELL = [
     b"1.5\n", b"9223372036854775808\n",
 ]
 
-ROWS = {"pairdown": PAIRDOWN, "quadrel": QUADREL, "divsweep": DIVSWEEP, "guesswell": GUESSWELL}
+# In a language whose decimal separator is the comma: the roots' texts,
+# with the entries still typed with a point.
+QUADREL_IN_FRENCH = [
+    b"1\n-3\n2\n\n", b"1\n0\n-2\n\n", b"0\n1\n-0.03125\n\n", b"0\n1\n0.00004\n\n",
+    b"0\n1\n-1.5e20\n\n", b"1\n0\n-inf\n\n", b"1\n2,5\n",
+]
+
+ROWS = {"pairdown": PAIRDOWN, "quadrel": QUADREL, "divsweep": DIVSWEEP, "guesswell": GUESSWELL,
+        "quadrel_in_french": QUADREL_IN_FRENCH}
