@@ -13,7 +13,9 @@ set(CMAKE_C_COMPILER_LAUNCHER ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/
 set(CMAKE_CXX_COMPILER_LAUNCHER ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/wasm-compile)
 
 # The target's libc++ is built without exceptions, and nothing here throws.
-add_compile_options(-fno-exceptions)
+# The compiler's vectors are WebAssembly's 128-bit SIMD, which divsweep's
+# portable scan is written in: ten times as fast as their lanes one by one.
+add_compile_options(-fno-exceptions -msimd128)
 # Linked without the compile flags: given an optimisation level, clang 14
 # runs binaryen's wasm-opt when one is on the PATH, which drops the name
 # section and leaves the line information stale.
