@@ -106,19 +106,26 @@ function start_page() {
   }
 
   const encoder = new TextEncoder();
-  entry.addEventListener('keydown', (event) => {
+  // What the field holds, with a line end or without (Ctrl+D, or its
+  // button where a keyboard has no Ctrl key).
+  function send_field(line_end) {
     if (entry.dataset.state === 'ended') return;
+    show(entry.value + line_end, 'typed');
+    send(encoder.encode(entry.value + line_end));
+    entry.value = '';
+  }
+  entry.addEventListener('keydown', (event) => {
     if (event.key === 'Enter') {
       event.preventDefault();
-      show(entry.value + '\n', 'typed');
-      send(encoder.encode(entry.value + '\n'));
-      entry.value = '';
+      send_field('\n');
     } else if (event.key === 'd' && event.ctrlKey) {
       event.preventDefault();
-      show(entry.value, 'typed');
-      send(encoder.encode(entry.value));
-      entry.value = '';
+      send_field('');
     }
+  });
+  document.getElementById('end').addEventListener('click', () => {
+    send_field('');
+    entry.focus();
   });
   document.getElementById('line').addEventListener('submit', (event) => event.preventDefault());
   again.addEventListener('click', start);
