@@ -17,3 +17,26 @@ struct comparison {
 // ratios passes over the pairs that a burst split. At least 9 pairs.
 comparison compare_runs(const std::string& program, const std::string& reference,
                         const std::string& input, int pairs);
+
+// The same for one program on two inputs, each with the exit status it
+// must end with: the median time of each and the median of the pairs'
+// differences (second minus first).
+struct input_comparison {
+    double first_seconds;
+    double second_seconds;
+    double difference_seconds;
+};
+input_comparison compare_inputs(const std::string& program, const std::string& first_input,
+                                int first_status, const std::string& second_input,
+                                int second_status, int pairs);
+
+// The peak resident memory of one run of `program` on `input`, in kB, as
+// `peak_of` (the small launcher beside the benchmarks) measures it; the
+// run must end with `status`.
+long peak_kilobytes(const std::string& peak_of, const std::string& program,
+                    const std::string& input, int status);
+
+// guesswell's input for a whole game: the guesses 1 to 100, which find
+// the secret it draws from the clock after some fifty wrong ones, then
+// the line for the closing pause.
+std::string whole_game();

@@ -9,10 +9,13 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <ucontext.h>
 #include <unwind.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/resource.h>
 #include <poll.h>
 #include <unistd.h>
@@ -213,6 +216,33 @@ int platform_call_chain(void* frame, std::uintptr_t* return_addresses, int most)
 // The line information takes the addresses of the running program itself.
 std::uintptr_t platform_line_information_address(std::uintptr_t address) { return address; }
 
+// The line information is read from the program's own image alone: the
+// build renames libbacktrace's one call that lists the loaded images to
+// this, which shows it the first of them, the program. A frame in a shared
+// library is then its address alone, and a report costs the same whatever
+// debug files the machine has: with the C library's installed, reading
+// them for the one frame below main took tens of milliseconds.
+namespace {
+struct image_walk {
+    int (*callback)(dl_phdr_info*, size_t, void*);
+    void* data;
+    int result;
+};
+}  // namespace
+
+extern "C" int backtrace_own_image_phdr(int (*callback)(dl_phdr_info*, size_t, void*),
+                                        void* data) {
+    image_walk walk{callback, data, 0};
+    dl_iterate_phdr(
+        [](dl_phdr_info* image, size_t size, void* pass) {
+            auto* walk = static_cast<image_walk*>(pass);
+            walk->result = walk->callback(image, size, walk->data);
+            return 1;  // the program comes first; the rest are not looked at
+        },
+        &walk);
+    return walk.result;
+}
+
 std::uint32_t platform_tick_count() {
     timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);
@@ -360,7 +390,28 @@ void platform_run_fatal_stop(void (*report)()) {
     processor::run_on_stack(report_stack, sizeof report_stack, report);
 }
 
+namespace {
+
+// The locale the environment names for numbers, as the C library reads it:
+// the first of LC_ALL, LC_NUMERIC and LANG that is set and not empty;
+// none when none is.
+const char* named_numeric_locale() {
+    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        const char* name = std::getenv(variable);
+        if (name != nullptr && name[0] != '\0') return name;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 char platform_decimal_separator() {
+    // The C locale, which the environment names as "C" or "POSIX" or by
+    // naming none, writes a point: loading it would take longer than the
+    // rest of a short dialogue.
+    const char* named = named_numeric_locale();
+    if (named == nullptr || std::strcmp(named, "C") == 0 || std::strcmp(named, "POSIX") == 0)
+        return '.';
     char separator = '.';
     if (std::setlocale(LC_NUMERIC, "") != nullptr) {
         const char* point = std::localeconv()->decimal_point;

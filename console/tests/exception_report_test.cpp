@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,20 @@ TEST(exception_report, a_bad_real_entry) {
     run_result run = run_program(probe, "1\n-1e400\n");
     EXPECT_EQ(run.out, "= FFF0000000000000\r\n");
     EXPECT_EQ(run.exit_status, 0);
+}
+
+// Lines come from the program's own image alone: the frame of the C
+// library that called main is its address, whatever debug files the
+// machine has (the test packages bring the C library's), so that a report
+// costs the same everywhere.
+TEST(exception_report, the_frame_below_main_is_its_address_alone) {
+    SKIP_WHERE_NOT_MET(surrounding_need::c_library_calls_main);
+    run_result run = run_program(probe, "1\nx\n");
+    std::vector<std::string> lines = report_lines(run.err);
+    ASSERT_GE(lines.size(), 5u) << run.err;
+    EXPECT_TRUE(names(lines[2], "main", probe_line("read x"))) << lines[2];
+    EXPECT_TRUE(std::regex_match(lines[3], std::regex("  \\$[0-9A-F]{16}"))) << lines[3];
+    EXPECT_EQ(run.exit_status, 217);
 }
 
 TEST(exception_report, a_failed_write_is_disk_full) {

@@ -357,6 +357,42 @@ TEST_F(quadrel_in_a_locale, a_comma_locale_writes_a_comma_and_reads_a_point) {
     EXPECT_EQ(run.exit_status, 217);
 }
 
+// The locale of the numbers is the first of LC_ALL, LC_NUMERIC and LANG
+// that is set and not empty; "C" and "POSIX" there write a point, as does
+// an environment that names none.
+TEST(quadrel_numeric_locale, is_the_first_of_lc_all_lc_numeric_and_lang) {
+    SKIP_WHERE_NOT_MET(surrounding_need::locale_variables);
+    static made_locale french = locales().make("fr_FR.UTF-8", "fr_FR", "UTF-8");
+    if (french.tools_absent) GTEST_SKIP() << "cannot make a test locale: " << french.message;
+    ASSERT_TRUE(french.made) << french.message;
+    const std::string fr = "fr_FR.UTF-8";
+    const struct {
+        std::string all, numeric, lang;
+        char separator;
+    } cases[] = {
+        {"", "", "", '.'},
+        {"", "", fr, ','},
+        {"", "", "C", '.'},
+        {"", fr, "C", ','},
+        {"", "C", fr, '.'},
+        {"", "POSIX", fr, '.'},
+        {fr, "C", "POSIX", ','},
+        {"C", fr, fr, '.'},
+        {"POSIX", fr, fr, '.'},
+    };
+    scoped_environment path("LOCPATH", locales().path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE("LC_ALL=" + c.all + " LC_NUMERIC=" + c.numeric + " LANG=" + c.lang);
+        scoped_environment all("LC_ALL", c.all), numeric("LC_NUMERIC", c.numeric),
+            lang("LANG", c.lang);
+        run_result run = run_program(program, "1\n-3\n2\n\n");
+        std::string one = std::string("1") + c.separator + "0000";
+        std::string two = std::string("2") + c.separator + "0000";
+        EXPECT_EQ(run.out, prompts + "Deux racines :\r\nx1 = " + one + "\r\nx2 = " + two + "\r\n");
+        EXPECT_EQ(run.exit_status, 0);
+    }
+}
+
 TEST_F(quadrel_in_a_locale, a_locale_that_does_not_exist_gives_a_point) {
     SKIP_WHERE_NOT_MET(surrounding_need::quiet_unknown_locale);
     enter("xx_NOWHERE.UTF-8");

@@ -86,6 +86,16 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for program in "${programs[@]}"; do
   private=$(readelf --dyn-syms -W "$work/root/usr/bin/$program" | grep -F '@GLIBC_PRIVATE' || true)
   [ -z "$private" ] || fail "$program uses the C library's private symbols: $private"
+  # No library loaded for nothing: each one it loads gives it a symbol
+  # (the mathematical library was kept for a call that no program makes).
+  # A sanitizer's build loads its runtimes and what its driver names.
+  needed=$(readelf -d "$work/root/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+  if ! grep -q '^libasan' <<<"$needed"; then
+    used=$(readelf -V "$work/root/usr/bin/$program" | sed -n 's/.*File: \([^ ]*\).*/\1/p')
+    for library in $needed; do
+      grep -qxF "$library" <<<"$used" || fail "$program loads $library and uses nothing of it"
+    done
+  fi
 done
 
 # The copyright file carries the licence of LICENSE, word for word: its

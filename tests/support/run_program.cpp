@@ -219,6 +219,12 @@ bool can_meet(surrounding_need need) {
     // Wine's font library says so on standard error before the program
     // starts.
     case surrounding_need::quiet_unknown_locale: return where != host::wine;
+    // A Windows program takes its separator from the Windows user locale,
+    // which Wine sets up from the environment in its own way.
+    case surrounding_need::locale_variables: return where != host::wine;
+    // A Windows program's main is called by the start code linked into
+    // its own image.
+    case surrounding_need::c_library_calls_main: return where != host::wine;
     // What only a Linux process meets. The emulator blocks no signal of
     // its own program's, but one sent from outside it reports on standard
     // error as the process dies ("qemu: uncaught target signal"), and a
@@ -260,6 +266,8 @@ const char* left_out_because(surrounding_need need) {
     case surrounding_need::boot_clock: return "the host's tick counter has another origin";
     case surrounding_need::eight_bit_status: return "the host passes the whole exit code on";
     case surrounding_need::quiet_unknown_locale: return "the host complains of the locale itself";
+    case surrounding_need::locale_variables: return "the host has a user locale of its own";
+    case surrounding_need::c_library_calls_main: return "the host's start code is in the program's image";
     case surrounding_need::signal_from_outside:
     case surrounding_need::blocked_signal: return "the host takes the signal itself";
     case surrounding_need::stack_limit:

@@ -99,6 +99,8 @@ enum class surrounding_need {
     file_size_limit,       // a limit on the size of files
     memory_limit,          // a limit on the data segment or the address space
     eight_bit_status,      // an exit status above 255 is capped by the program, as Linux needs
+    locale_variables,      // the decimal separator comes from LC_ALL, LC_NUMERIC and LANG
+    c_library_calls_main,  // main is called from the shared C library, not the program's image
 };
 bool can_meet(surrounding_need need);
 // Whether every need of a run with these options can be met.

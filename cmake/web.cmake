@@ -1,0 +1,75 @@
+# The browser page's build, included by the top-level CMakeLists.txt when
+# the toolchain is cmake/wasm32-wasi.cmake: the four programs as
+# WebAssembly modules, the static site that runs them (build/web/site) and
+# the tests that drive the site in a headless browser against the
+# programs of a native side build.
+
+# WebAssembly has no floating-point flags and no traps: every source goes
+# through the compiler by way of tools/wasm-compile, which turns each
+# floating-point step into a call that decides the step's fault from its
+# values, as a trapping processor would at that instruction.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(CMAKE_C_COMPILER_LAUNCHER ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/wasm-compile)
+set(CMAKE_CXX_COMPILER_LAUNCHER ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/wasm-compile)
+
+# The target's libc++ is built without exceptions, and nothing here throws.
+# The compiler's vectors are WebAssembly's 128-bit SIMD, which divsweep's
+# portable scan is written in: ten times as fast as their lanes one by one.
+add_compile_options(-fno-exceptions -msimd128)
+# Linked without the compile flags: given an optimisation level, clang 14
+# runs binaryen's wasm-opt when one is on the PATH, which drops the name
+# section and leaves the line information stale.
+set(CMAKE_CXX_LINK_EXECUTABLE
+    "<CMAKE_CXX_COMPILER> --target=wasm32-wasi <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")
+# What only the modules' own code reaches is kept; the report's stack is
+# taken from the linear memory's stack, as large as a native thread's
+# first pages.
+add_compile_options(-ffunction-sections -fdata-sections)
+add_link_options(-Wl,--gc-sections -Wl,-z,stack-size=262144)
+
+# The tests are the site's (tests/web); the programs' own suites are for
+# processes of a system, and stay out of this build.
+include(CTest)
+set(web_tests ${BUILD_TESTING})
+set(BUILD_TESTING OFF)
+function(link_runtime_into target)
+endfunction()
+add_subdirectory(console)
+foreach(program quadrel guesswell divsweep pairdown)
+  add_subdirectory(${program})
+  set_target_properties(${program} PROPERTIES SUFFIX .wasm)
+endforeach()
+
+find_program(LLVM_DWARFDUMP NAMES llvm-dwarfdump-14 llvm-dwarfdump REQUIRED)
+
+# The site: the pages, the host and the modules as shipped, without their
+# debug sections; each module's line table is counted on the shipped
+# module itself.
+set(site_dir ${CMAKE_BINARY_DIR}/site)
+set(site_files)
+foreach(file index.html style.css page.js worker.js host.js service-worker.js)
+  add_custom_command(OUTPUT ${site_dir}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/${file} ${site_dir}/${file}
+    DEPENDS ${PROJECT_SOURCE_DIR}/web/${file}
+    VERBATIM)
+  list(APPEND site_files ${site_dir}/${file})
+endforeach()
+foreach(program quadrel guesswell divsweep pairdown)
+  add_custom_command(OUTPUT ${site_dir}/${program}.wasm ${site_dir}/${program}.lines.json
+                            ${site_dir}/${program}.html
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/wasm-site-module
+            --dwarfdump ${LLVM_DWARFDUMP} --sources ${PROJECT_SOURCE_DIR} $<TARGET_FILE:${program}>
+            ${site_dir}/${program}.wasm ${site_dir}/${program}.lines.json
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/wasm-site-page
+            ${PROJECT_SOURCE_DIR}/web/program.html ${program} ${site_dir}/${program}.html
+    DEPENDS ${program} ${PROJECT_SOURCE_DIR}/tools/wasm-site-module
+            ${PROJECT_SOURCE_DIR}/tools/wasm-site-page ${PROJECT_SOURCE_DIR}/web/program.html
+    VERBATIM)
+  list(APPEND site_files ${site_dir}/${program}.wasm ${site_dir}/${program}.lines.json
+              ${site_dir}/${program}.html)
+endforeach()
+add_custom_target(site ALL DEPENDS ${site_files})
+
+if(web_tests)
+  add_subdirectory(tests/web)
+endif()

@@ -1,0 +1,199 @@
+"""Drives the site's pages in Debian's headless chromium, as a user would:
+the site served by a plain static server, the program's page opened, each
+line typed key by key when the program waits for one.
+
+The browser is spoken to over the DevTools protocol through a pipe
+(--remote-debugging-pipe: commands on the browser's descriptor 3, answers
+on its descriptor 4, each a JSON text ended by a 0 byte).
+"""
+import base64
+import functools
+import http.server
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+
+
+class static_server:
+    """The site from a plain static server: no headers of its own, so the
+    page's service worker has to add the cross-origin isolation."""
+
+    def __init__(self, folder):
+        handler = functools.partial(quiet_handler, directory=folder)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+        self.origin = f"http://127.0.0.1:{self.server.server_address[1]}"
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class quiet_handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".js": "text/javascript",
+                      ".json": "application/json"}
+
+    def log_message(self, *arguments):
+        pass
+
+
+class browser:
+    """Headless chromium with one page. With a language, the page and its
+    workers format numbers as in that language."""
+
+    def __init__(self, language=None):
+        self.profile = tempfile.mkdtemp(prefix="page-client-")
+        commands_read, self.commands = os.pipe()
+        self.answers, answers_write = os.pipe()
+        # Kept clear of 3 and 4 until they are put there in the child.
+        child_read, child_write = os.dup(commands_read), os.dup(answers_write)
+        while child_read < 5 or child_write < 5:
+            child_read, child_write = os.dup(child_read), os.dup(child_write)
+
+        def put_pipes():
+            os.dup2(child_read, 3)
+            os.dup2(child_write, 4)
+
+        chromium = shutil.which("chromium") or "/usr/bin/chromium"
+        self.process = subprocess.Popen(
+            [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+             "--no-default-browser-check", "--disable-extensions", "--remote-debugging-pipe",
+             f"--user-data-dir={self.profile}", "about:blank"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            pass_fds=(3, 4), preexec_fn=put_pipes,
+            # The browser keeps everything it writes in the profile.
+            env={**os.environ, "HOME": self.profile, "XDG_CONFIG_HOME": self.profile,
+                 "XDG_CACHE_HOME": self.profile})
+        for descriptor in (commands_read, answers_write, child_read, child_write):
+            os.close(descriptor)
+        self.next_id = 0
+        self.received = b""
+        self.events = []
+        target = self.call("Target.createTarget", {"url": "about:blank"})["targetId"]
+        self.session = self.call("Target.attachToTarget",
+                                 {"targetId": target, "flatten": True})["sessionId"]
+        self.call("Page.enable", session=self.session)
+        self.call("Runtime.enable", session=self.session)
+        if language:
+            self.call("Emulation.setLocaleOverride", {"locale": language}, session=self.session)
+
+    def close(self):
+        try:
+            self.call("Browser.close")
+        except Exception:
+            pass
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        os.close(self.commands)
+        os.close(self.answers)
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def message(self):
+        while b"\0" not in self.received:
+            chunk = os.read(self.answers, 1 << 16)
+            if not chunk:
+                raise RuntimeError("the browser has gone")
+            self.received += chunk
+        text, self.received = self.received.split(b"\0", 1)
+        return json.loads(text)
+
+    def call(self, method, params=None, session=None):
+        self.next_id += 1
+        command = {"id": self.next_id, "method": method, "params": params or {}}
+        if session:
+            command["sessionId"] = session
+        os.write(self.commands, json.dumps(command).encode() + b"\0")
+        while True:
+            answer = self.message()
+            if answer.get("id") == self.next_id:
+                if "error" in answer:
+                    raise RuntimeError(f"{method}: {answer['error']}")
+                return answer.get("result", {})
+            self.events.append(answer)
+
+    def evaluate(self, expression):
+        result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True,
+                                                "awaitPromise": True}, session=self.session)
+        if "exceptionDetails" in result:
+            raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+    def wait_for(self, expression, seconds=30, every=0.005):
+        deadline = time.monotonic() + seconds
+        while True:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"waited {seconds} s for {expression}")
+            time.sleep(every)
+
+    def open(self, url):
+        self.call("Page.navigate", {"url": url}, session=self.session)
+
+    def key(self, **event):
+        self.call("Input.dispatchKeyEvent", event, session=self.session)
+
+    def type_text(self, text):
+        for character in text:
+            self.key(type="char", text=character)
+
+    def press_enter(self):
+        self.key(type="keyDown", key="Enter", code="Enter", windowsVirtualKeyCode=13,
+                 text="\r")
+        self.key(type="keyUp", key="Enter", code="Enter", windowsVirtualKeyCode=13)
+
+    def press_control_d(self):
+        self.key(type="keyDown", key="d", code="KeyD", windowsVirtualKeyCode=68, modifiers=2)
+        self.key(type="keyUp", key="d", code="KeyD", windowsVirtualKeyCode=68, modifiers=2)
+
+
+STATE = "document.getElementById('entry') && document.getElementById('entry').dataset.state"
+
+
+def run_page(client, origin, program, typed, most_ends=64, seconds=120):
+    """One run of a program's page with `typed` (bytes, lines ended by line
+    feeds) typed line by line whenever the program waits; when they run out,
+    Ctrl+D at the empty field, at every wait (as an exhausted file answers
+    every read). Returns standard output, standard error (bytes), the exit
+    status and the screen's text."""
+    client.open(f"{origin}/{program}.html")
+    client.wait_for(f"self.crossOriginIsolated && {STATE}", seconds)
+    client.evaluate("document.getElementById('entry').focus()")
+    rest = typed.decode("latin-1")
+    ends = 0
+    deadline = time.monotonic() + seconds
+    while True:
+        state = client.wait_for(f"{STATE} === 'waiting' || {STATE} === 'ended' ? {STATE} : ''",
+                                max(1, deadline - time.monotonic()))
+        if state == "ended":
+            break
+        if rest:
+            line, newline, rest = rest.partition("\n")
+            client.type_text(line)
+            if newline:
+                client.press_enter()
+            else:
+                client.press_control_d()
+        else:
+            ends += 1
+            if ends > most_ends:
+                raise RuntimeError("the program went on asking after the end of its input")
+            client.press_control_d()
+        # The key events are handled before the next state is read.
+        client.wait_for(f"{STATE} !== 'waiting' || document.getElementById('entry').value === ''",
+                        10)
+    out = client.evaluate("btoa(String.fromCharCode(...page_channels[1]))")
+    err = client.evaluate("btoa(String.fromCharCode(...page_channels[2]))")
+    status = int(client.evaluate("document.getElementById('status').dataset.exitStatus"))
+    screen = client.evaluate("document.getElementById('screen').textContent")
+    return base64.b64decode(out), base64.b64decode(err), status, screen

@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""A program's page against the native program, row by row (rows.py): the
+same typed lines, the page in headless chromium from a plain static
+server, the native program with the lines as its standard input from a
+file. Standard output must be the same bytes and the exit status the same
+number; of a report on standard error, its lines with their addresses set
+aside, up to the frame line of the program's main routine (what lies
+outward from there is the C library's start, which differs), and its final
+empty line.
+
+    page_rows.py [--language fr-FR] [--rows NAME] SITE NATIVE_PROGRAM PROGRAM
+
+The rows are the program's own, or those of rows.py's table NAME.
+
+With --language, the browser's language is that one (its decimal separator
+is quadrel's) and the native program runs in the matching locale, made for
+the run with localedef in a temporary folder.
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+# The test writes nothing beside its sources.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import page_client  # noqa: E402
+from rows import ROWS  # noqa: E402
+
+ADDRESS = re.compile(rb"\$[0-9A-F]{16}")
+
+
+def report_shape(err):
+    """The lines of a report that the page must give as the native program
+    gives them, addresses set aside."""
+    if not err:
+        return []
+    lines = err.split(b"\r\n")
+    kept = []
+    for line in lines:
+        kept.append(ADDRESS.sub(b"$address", line))
+        if re.search(rb"\$[0-9A-F]{16}  main, ", line):
+            break
+    ended = err.endswith(b"\r\n\r\n")
+    return kept + [b"(ends with an empty line)" if ended else b"(no empty line at its end)"]
+
+
+def native_run(program, typed, environment):
+    with tempfile.TemporaryFile() as standard_input:
+        standard_input.write(typed)
+        standard_input.seek(0)
+        run = subprocess.run([program], stdin=standard_input, capture_output=True, timeout=120,
+                             env=environment)
+    return run.stdout, run.stderr, run.returncode
+
+
+def native_environment(language, folder):
+    """The environment of the native runs: the C locale, or the locale of
+    the browser's language, made in `folder`."""
+    environment = {key: value for key, value in os.environ.items()
+                   if not key.startswith("LC_") and key not in ("LANG", "LANGUAGE")}
+    if language is None:
+        environment["LC_ALL"] = "C"
+        return environment
+    name = language.replace("-", "_")
+    made = subprocess.run(["localedef", "-i", name, "-f", "UTF-8",
+                           os.path.join(folder, name + ".UTF-8")], capture_output=True)
+    if not os.path.isdir(os.path.join(folder, name + ".UTF-8")):
+        sys.exit(f"localedef could not make {name}.UTF-8: {made.stderr.decode()}")
+    environment["LOCPATH"] = folder
+    environment["LC_ALL"] = name + ".UTF-8"
+    return environment
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--language")
+    parser.add_argument("--rows")
+    parser.add_argument("site")
+    parser.add_argument("native")
+    parser.add_argument("program")
+    arguments = parser.parse_args()
+    site, native, program = arguments.site, arguments.native, arguments.program
+    rows = ROWS[arguments.rows or program]
+    locales = tempfile.TemporaryDirectory(prefix="page-rows-")
+    environment = native_environment(arguments.language, locales.name)
+    server = page_client.static_server(site)
+    client = page_client.browser(arguments.language)
+    failures = 0
+    try:
+        for typed in rows:
+            started = time.monotonic()
+            out, err, status, _ = page_client.run_page(client, server.origin, program, typed)
+            taken = time.monotonic() - started
+            native_out, native_err, native_status = native_run(native, typed, environment)
+            problems = []
+            if out != native_out:
+                problems.append(f"standard output {out!r}, natively {native_out!r}")
+            if status != native_status:
+                problems.append(f"exit status {status}, natively {native_status}")
+            if report_shape(err) != report_shape(native_err):
+                problems.append(f"report {report_shape(err)}, natively {report_shape(native_err)}")
+            print(f"{'FAIL' if problems else 'ok  '} {typed!r} ({taken:.2f} s)")
+            for problem in problems:
+                print(f"     {problem}")
+            failures += bool(problems)
+    finally:
+        client.close()
+        server.close()
+        locales.cleanup()
+    print(f"{program}: {len(rows) - failures} of {len(rows)} rows as natively")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

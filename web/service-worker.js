@@ -1,0 +1,19 @@
+// A plain static server sends no cross-origin isolation headers, and
+// without them a page has no SharedArrayBuffer, on which the program's
+// worker waits for its input. This service worker serves the site with the
+// two headers added; the page reloads once when it first takes over.
+'use strict';
+self.addEventListener('install', () => self.skipWaiting());
+self.addEventListener('activate', (event) => event.waitUntil(self.clients.claim()));
+self.addEventListener('fetch', (event) => {
+  const request = event.request;
+  if (request.cache === 'only-if-cached' && request.mode !== 'same-origin') return;
+  event.respondWith(fetch(request).then((response) => {
+    if (response.status === 0) return response;
+    const headers = new Headers(response.headers);
+    headers.set('Cross-Origin-Opener-Policy', 'same-origin');
+    headers.set('Cross-Origin-Embedder-Policy', 'require-corp');
+    return new Response(response.body,
+                        { status: response.status, statusText: response.statusText, headers });
+  }));
+});
