@@ -14,16 +14,28 @@ add_executable(divsweep_reference divsweep_reference.c)
 
 add_executable(divsweep_bench divsweep_bench.cpp)
 target_link_libraries(divsweep_bench PRIVATE bench_compare divisor_scan)
+# The time-stamp counter of the target processor where it has one
+# (processor/x86_64), none elsewhere (processor/generic).
+if(target_processor STREQUAL "x86_64")
+  target_include_directories(divsweep_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/processor/x86_64)
+else()
+  target_include_directories(divsweep_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/processor/generic)
+endif()
 target_compile_definitions(divsweep_bench PRIVATE
   DIVSWEEP_PATH="$<TARGET_FILE:divsweep>"
   DIVSWEEP_REFERENCE_PATH="$<TARGET_FILE:divsweep_reference>")
 set(compared divsweep divsweep_reference)
 
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+if(target_processor STREQUAL "x86_64")
   # divsweep as it runs on a processor without AVX2: the same program, its
-  # scan built to take the baseline path always.
-  add_library(divisor_scan_baseline_only STATIC ${PROJECT_SOURCE_DIR}/divsweep/divisor_scan.cpp)
-  target_include_directories(divisor_scan_baseline_only PUBLIC ${PROJECT_SOURCE_DIR}/divsweep)
+  # scan built from the same files to take the baseline path always.
+  get_target_property(scan_folder divisor_scan SOURCE_DIR)
+  get_target_property(scan_files divisor_scan SOURCES)
+  list(TRANSFORM scan_files PREPEND ${scan_folder}/)
+  add_library(divisor_scan_baseline_only STATIC ${scan_files})
+  target_include_directories(divisor_scan_baseline_only
+    PUBLIC $<TARGET_PROPERTY:divisor_scan,INTERFACE_INCLUDE_DIRECTORIES>
+    PRIVATE $<TARGET_PROPERTY:divisor_scan,INCLUDE_DIRECTORIES>)
   target_compile_definitions(divisor_scan_baseline_only PRIVATE DIVISOR_SCAN_BASELINE_ONLY)
   add_executable(divsweep_baseline ${PROJECT_SOURCE_DIR}/divsweep/divsweep.cpp)
   target_link_libraries(divsweep_baseline PRIVATE divisor_scan_baseline_only console_plain)

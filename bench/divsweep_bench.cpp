@@ -1,26 +1,44 @@
 // divsweep on 2147483647 (2147483645 candidates, all tried) against the
-// plain remainder loop, whole processes: on x86-64, at least 150 times
-// faster where the processor has AVX2, and at least 70 times on the
-// baseline path every processor has, by the median of the ratios of 9
-// alternating pairs. Then the scan alone, in this process,
-// on each path: on x86-64 also its time-stamp counter ticks per candidate.
-// On 64-bit ARM the NEON path is timed and its ratio shown, with no floor
-// set: no ARM core has run it yet to tell what it should reach.
-#if defined(__x86_64__)
-#include <x86intrin.h>
-#endif
-
+// plain remainder loop, whole processes: at least 150 times faster where
+// the processor has AVX2, and at least 70 times on the baseline path every
+// x86-64 processor has, by the median of the ratios of 9 alternating
+// pairs. A path with no floor (NEON, the portable one) is timed and its
+// ratio shown: no core has run it yet to tell what it should reach. Then
+// the scan alone, in this process, on each path the processor can run,
+// also in time-stamp ticks per candidate where the processor has a
+// time-stamp counter.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "compare.hpp"
 #include "divisor_scan.hpp"
+#include "time_stamp.hpp"
 
 namespace {
 
 const char* const input = "2147483647\n\n";
 constexpr std::int32_t n = 2147483647;
+
+// How each path is named here, and the least it must reach (0: none).
+struct path_floor {
+    const char* path;
+    const char* label;
+    double least;
+};
+const path_floor floors[] = {
+    {"avx2", "AVX2 path", 150},
+    {"baseline", "baseline path", 70},
+    {"neon", "NEON path", 0},
+    {"portable", "portable path", 0},
+};
+
+path_floor floor_of(const char* path) {
+    for (const path_floor& known : floors)
+        if (std::strcmp(known.path, path) == 0) return known;
+    return {path, path, 0};
+}
 
 bool at_least(const char* what, comparison result, double least) {
     double faster = 1 / result.ratio;
@@ -30,66 +48,57 @@ bool at_least(const char* what, comparison result, double least) {
     return faster >= least;
 }
 
-using path_function = void (*)(std::int32_t, std::int32_t, std::int32_t, std::int32_t&,
-                               std::int32_t&, bool&, bool);
+// The program on `path`: divsweep itself, or its variant built to take
+// the baseline path.
+bool compare_program(const char* program, const char* path) {
+    path_floor known = floor_of(path);
+    char what[100];
+    std::snprintf(what, sizeof what, "divsweep 2147483647, %s", known.label);
+    return at_least(what, compare_runs(program, DIVSWEEP_REFERENCE_PATH, input, 9), known.least);
+}
 
 // The best of a few scans of every candidate of n.
-void time_scan(const char* what, path_function scan) {
+void time_scan(const char* what, scan_function scan) {
     double best_seconds = 1e300;
     std::uint64_t best_ticks = ~std::uint64_t{0};
     for (int round = 0; round < 5; ++round) {
         std::int32_t smallest = 0, largest = 0;
         bool found = false;
         auto start = std::chrono::steady_clock::now();
-#if defined(__x86_64__)
-        std::uint64_t ticks = __rdtsc();
+        std::uint64_t ticks = time_stamp();
         scan(n, 2, n - 1, smallest, largest, found, true);
-        ticks = __rdtsc() - ticks;
-#else
-        std::uint64_t ticks = 0;
-        scan(n, 2, n - 1, smallest, largest, found, true);
-#endif
+        ticks = time_stamp() - ticks;
         double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (found) std::printf("%s: a divisor of a prime?\n", what);
         if (seconds < best_seconds) best_seconds = seconds;
         if (ticks < best_ticks) best_ticks = ticks;
     }
-#if defined(__x86_64__)
-    std::printf("%s, the scan alone: %.1f ms, %.4f time-stamp ticks per candidate\n", what,
-                best_seconds * 1e3, static_cast<double>(best_ticks) / (n - 2));
-#else
-    (void)best_ticks;
-    std::printf("%s, the scan alone: %.1f ms, %.4f ns per candidate\n", what,
-                best_seconds * 1e3, best_seconds * 1e9 / (n - 2));
-#endif
+    if (has_time_stamp)
+        std::printf("%s, the scan alone: %.1f ms, %.4f time-stamp ticks per candidate\n", what,
+                    best_seconds * 1e3, static_cast<double>(best_ticks) / (n - 2));
+    else
+        std::printf("%s, the scan alone: %.1f ms, %.4f ns per candidate\n", what,
+                    best_seconds * 1e3, best_seconds * 1e9 / (n - 2));
 }
 
 }  // namespace
 
 int main() {
-#if defined(__x86_64__)
-    bool avx2 = avx2_usable();
-    bool ok = true;
-    if (avx2)
-        ok = at_least("divsweep 2147483647, AVX2 path",
-                      compare_runs(DIVSWEEP_PATH, DIVSWEEP_REFERENCE_PATH, input, 9), 150);
-    ok = at_least("divsweep 2147483647, baseline path",
-                  compare_runs(DIVSWEEP_BASELINE_PATH, DIVSWEEP_REFERENCE_PATH, input, 9), 70) &&
-         ok;
-    if (avx2) time_scan("AVX2 path", scan_candidates_avx2);
-    time_scan("baseline path", scan_candidates_baseline);
+    // The program takes the first path the processor can run.
+    const scan_path* taken = nullptr;
+    for (const scan_path& path : scan_paths()) {
+        if (path.usable()) {
+            taken = &path;
+            break;
+        }
+    }
+    bool ok = compare_program(DIVSWEEP_PATH, taken->name);
+#ifdef DIVSWEEP_BASELINE_PATH
+    if (std::strcmp(taken->name, "baseline") != 0)
+        ok = compare_program(DIVSWEEP_BASELINE_PATH, "baseline") && ok;
+#endif
+    for (const scan_path& path : scan_paths())
+        if (path.usable()) time_scan(floor_of(path.name).label, path.scan);
     return ok ? 0 : 1;
-#else
-#if defined(__aarch64__)
-    const char* const path = "NEON path";
-    const path_function scan = scan_candidates_neon;
-#else
-    const char* const path = "portable path";
-    const path_function scan = scan_candidates_portable;
-#endif
-    at_least(path, compare_runs(DIVSWEEP_PATH, DIVSWEEP_REFERENCE_PATH, input, 9), 0);
-    time_scan(path, scan);
-    return 0;
-#endif
 }

@@ -3,49 +3,40 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 // Tries every candidate I from 2 to n - 1. At each I that divides n:
 // found := true; smallest := I if smallest is still 0; largest := I.
 // `candidate` ends as `for (I = 2; I < n; ++I)` leaves it: n after a scan,
-// 2 when n is 2 or less and there is nothing to try.
+// 2 when n is 2 or less and there is nothing to try. It takes the first
+// path of scan_paths() that the processor running the process can run.
 void scan_divisors(std::int32_t n, std::int32_t& candidate, std::int32_t& smallest,
                    std::int32_t& largest, bool& found);
 
-// The ways of trying the candidates first..last (2 <= first, last < n), by
-// the same rule, the processor's own and a portable one; scan_divisors
-// takes the fastest the processor has. Each candidate below
-// run_switch_point(n) is tried by a vector division (one by one in the
-// portable path);
-// from there on, the candidates go by runs of equal quotients n / I, where
-// each remainder is one subtraction in a vector lane: 16-bit lanes where the
-// quotient is small enough, 32-bit lanes elsewhere, and only 32-bit lanes
-// when `narrow` is false (the tests try both).
-#if defined(__x86_64__)
-// AVX2: 128 candidates per step in 16-bit lanes for quotients up to 511,
-// 64 per step in 32-bit lanes.
-void scan_candidates_avx2(std::int32_t n, std::int32_t first, std::int32_t last,
-                          std::int32_t& smallest, std::int32_t& largest, bool& found,
-                          bool narrow = true);
-// Every x86-64 processor: 64 candidates per step in 16-bit lanes for
-// quotients up to 1023, 32 per step in 32-bit lanes.
-void scan_candidates_baseline(std::int32_t n, std::int32_t first, std::int32_t last,
-                              std::int32_t& smallest, std::int32_t& largest, bool& found,
-                              bool narrow = true);
-bool avx2_usable();
-#elif defined(__aarch64__)
-// Every 64-bit ARM processor (NEON): 64 candidates per step in 16-bit lanes
-// for quotients up to 1023, 32 per step in 32-bit lanes.
-void scan_candidates_neon(std::int32_t n, std::int32_t first, std::int32_t last,
-                          std::int32_t& smallest, std::int32_t& largest, bool& found,
-                          bool narrow = true);
-#endif
-// Any processor: integer remainders one by one below the switch point, the
-// runs in the compiler's generic vectors, as many lanes as the x86
-// baseline. What scan_divisors takes where the processor has no path of
-// its own.
-void scan_candidates_portable(std::int32_t n, std::int32_t first, std::int32_t last,
-                              std::int32_t& smallest, std::int32_t& largest, bool& found,
-                              bool narrow = true);
+// One way of trying the candidates first..last (2 <= first, last < n), by
+// the same rule. Each candidate below run_switch_point(n) is tried by a
+// vector division (one by one in the portable path); from there on, the
+// candidates go by runs of equal quotients n / I, where each remainder is
+// one subtraction in a vector lane: 16-bit lanes where the quotient is at
+// most `narrow_limit`, 32-bit lanes elsewhere, and only 32-bit lanes when
+// `narrow` is false (the tests try both).
+using scan_function = void (*)(std::int32_t n, std::int32_t first, std::int32_t last,
+                               std::int32_t& smallest, std::int32_t& largest, bool& found,
+                               bool narrow);
+
+struct scan_path {
+    const char* name;
+    scan_function scan;
+    // Whether the processor running this process can run the path.
+    bool (*usable)();
+    std::int32_t narrow_limit;
+};
+
+// The paths this build has, fastest first: those of the target processor
+// (on x86-64 AVX2, then the SSE2 baseline every x86-64 processor has; on
+// 64-bit ARM NEON), then the portable one, which every build has and every
+// processor can run.
+std::span<const scan_path> scan_paths();
 
 // How many candidates, since the process started, a lane flagged as maybe
 // dividing n sent back to be tried again one by one: a real divisor's

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "divisor_scan.hpp"
@@ -57,47 +58,33 @@ divisors expected_full_scan(std::int32_t n) {
     return {below_root.front(), n / below_root.front(), true};
 }
 
-using path_function = void (*)(std::int32_t, std::int32_t, std::int32_t, std::int32_t&,
-                               std::int32_t&, bool&, bool);
-
-// Each path as the program takes it, 16-bit lanes where they fit, and with
-// 32-bit lanes only, so that both kernels meet every case. `narrow_limit`
-// is the largest quotient the path's 16-bit lanes take.
-struct scan_path {
-    const char* name;
-    path_function scan;
-    bool (*usable)();
+// Each path of the build as the program takes it, 16-bit lanes where they
+// fit, and with 32-bit lanes only, so that both kernels meet every case.
+struct scan_case {
+    scan_path path;
     bool narrow;
-    std::int32_t narrow_limit;
+    std::string name;
 };
 
-bool always() { return true; }
-
-const scan_path paths[] = {
-#if defined(__x86_64__)
-    {"avx2", scan_candidates_avx2, avx2_usable, true, 511},
-    {"avx2_32_bit_lanes", scan_candidates_avx2, avx2_usable, false, 511},
-    {"baseline", scan_candidates_baseline, always, true, 1023},
-    {"baseline_32_bit_lanes", scan_candidates_baseline, always, false, 1023},
-#elif defined(__aarch64__)
-    {"neon", scan_candidates_neon, always, true, 1023},
-    {"neon_32_bit_lanes", scan_candidates_neon, always, false, 1023},
-#endif
-    {"portable", scan_candidates_portable, always, true, 1023},
-    {"portable_32_bit_lanes", scan_candidates_portable, always, false, 1023},
-};
+std::vector<scan_case> cases_of_every_path() {
+    std::vector<scan_case> cases;
+    for (const scan_path& path : scan_paths()) {
+        cases.push_back({path, true, path.name});
+        cases.push_back({path, false, std::string(path.name) + "_32_bit_lanes"});
+    }
+    return cases;
+}
 
 // The faults that must never arise in a scan.
 constexpr int faults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
-void PrintTo(const scan_path& path, std::ostream* out) { *out << path.name; }
+void PrintTo(const scan_case& c, std::ostream* out) { *out << c.name; }
 
 // Where the processor takes the trap enables, a fault kills; where it does
 // not (most 64-bit ARM cores, and the emulator), its flag stays raised for
 // the test after each scan to see.
 TEST(floating_point_control, traps_or_flags_a_division_by_zero) {
     trapping_floating_point control;
-#if !defined(__x86_64__)
     if ((fegetexcept() & FE_DIVBYZERO) == 0) {
         std::feclearexcept(FE_ALL_EXCEPT);
         volatile double zero = 0.0;
@@ -106,7 +93,6 @@ TEST(floating_point_control, traps_or_flags_a_division_by_zero) {
         EXPECT_EQ(std::fetestexcept(faults), FE_DIVBYZERO);
         return;
     }
-#endif
     EXPECT_EXIT(
         {
             volatile double zero = 0.0;
@@ -117,16 +103,16 @@ TEST(floating_point_control, traps_or_flags_a_division_by_zero) {
         testing::KilledBySignal(SIGFPE), "");
 }
 
-class divisor_scan : public testing::TestWithParam<scan_path> {
+class divisor_scan : public testing::TestWithParam<scan_case> {
 public:
     void SetUp() override {
-        if (!GetParam().usable()) GTEST_SKIP() << "this processor lacks " << GetParam().name;
+        if (!GetParam().path.usable()) GTEST_SKIP() << "this processor lacks " << GetParam().name;
     }
 
     divisors scan(std::int32_t n, std::int32_t first, std::int32_t last, divisors d = {}) {
         trapping_floating_point control;
         std::feclearexcept(FE_ALL_EXCEPT);
-        GetParam().scan(n, first, last, d.smallest, d.largest, d.found, GetParam().narrow);
+        GetParam().path.scan(n, first, last, d.smallest, d.largest, d.found, GetParam().narrow);
         EXPECT_EQ(std::fetestexcept(faults), 0)
             << "n = " << n << ", candidates " << first << " to " << last;
         return d;
@@ -273,7 +259,7 @@ TEST_P(divisor_scan, where_16_bit_lanes_begin_and_end) {
 // vanished modulo 2^16 (q one past the limit) would leave the lane at 0 and
 // raise the alarm block after block.
 TEST_P(divisor_scan, false_alarms_only_where_16_bit_lanes_fit) {
-    const std::int32_t limit = GetParam().narrow_limit;
+    const std::int32_t limit = GetParam().path.narrow_limit;
     for (std::int32_t q : {limit, limit + 1}) {
         const std::int32_t alarm = 8 << 16;
         std::int32_t first = (2147483647 - alarm) / q - 1000;
@@ -307,9 +293,9 @@ TEST_P(divisor_scan, full_scans) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(path, divisor_scan, testing::ValuesIn(paths),
-                         [](const testing::TestParamInfo<scan_path>& info) {
-                             return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(path, divisor_scan, testing::ValuesIn(cases_of_every_path()),
+                         [](const testing::TestParamInfo<scan_case>& info) {
+                             return info.param.name;
                          });
 
 // The whole scan as the program calls it: nothing tried for n of 2 or

@@ -1,15 +1,10 @@
-// Every candidate I from 2 to n - 1 gets its remainder of n, in two ways.
-//
-// Below the switch point, one double-precision division per candidate,
-// n / I, whose result is a whole number exactly when I divides n:
-// - n and I are below 2^31 in magnitude, so both are exact doubles.
-// - When I divides n, the true quotient is a whole number below 2^31, an
-//   exact double, so the correctly rounded division gives it exactly.
-// - When it does not, the true quotient lies at least 1/I away from every
-//   whole number, while rounding moves it by at most half an ulp, which is
-//   at most |n / I| * 2^-53 < 1/I because |n| < 2^53. The rounded result
-//   stays strictly between the same two whole numbers.
-// So "n / I equals its truncation" is exactly "n mod I = 0".
+// What every path of the scan shares: the runs of equal quotients in
+// 32-bit and 16-bit lanes, written once over the compiler's vector types
+// and instantiated by each path's file for its own vectors, and the frame
+// of a path, its division below the switch point and its runs from there
+// on. Each path's file (portable.cpp, and those of the target processor
+// in its folder: x86_64/, aarch64/) includes this header, so that every
+// path has its own copy of each kernel, compiled for its instruction set.
 //
 // From the switch point on, by runs of equal quotients. The quotient
 // q = n / I (rounded down) is the same for every I from a run's start to
@@ -26,32 +21,24 @@
 // overflow: on x86-64 the programs run with those three unmasked, and
 // would trap; a 64-bit ARM core mostly has no traps, and quadrel reads
 // their flags after each of its steps, which a scan that left them set
-// would confuse. Every lane of the division path, the ones past the last
-// candidate included, divides by a candidate of 2 or more; quotients are
-// finite and at most |n| / 2; the truncation is done with exceptions
-// suppressed, or by a conversion whose operand fits in 32 bits, or by a
-// rounding that signals nothing for a finite operand; equality is a quiet
-// compare. The runs are integer arithmetic only.
-//
-// The file has one part for each processor the scan knows, x86-64 and
-// 64-bit ARM, each with its division path and the vector types of its
-// runs, beside the parts all share; the portable path, integer arithmetic
-// in the compiler's generic vectors, goes wherever neither does, and is
-// built and tested everywhere.
-#include "divisor_scan.hpp"
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#if defined(__linux__)
-#include <sys/platform/x86.h>
-#endif
-#elif defined(__aarch64__)
-#include <arm_neon.h>
-#endif
+// would confuse. The runs are integer arithmetic only; the divisions
+// below the switch point keep to the rules of division.hpp.
+#pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
+
+#include "divisor_scan.hpp"
+#include "paths.hpp"
+// The constraint of an empty asm that keeps a vector in a vector register,
+// IN_VECTOR_REGISTER: the target processor's, from its folder.
+#include "vector_register.hpp"
+
+// The candidates of flagged blocks or lanes tried again one by one since
+// the process started (candidates_tried_again), by every path.
+extern std::uint64_t tried_again;
 
 namespace {
 
@@ -62,136 +49,6 @@ void take_divisor(std::int32_t divisor, std::int32_t& smallest, std::int32_t& la
     found = true;
     if (smallest == 0) smallest = divisor;
     largest = divisor;
-}
-
-// ---- Division path ----
-
-// Candidates divided per step, one bit each in a step's mask.
-constexpr int block_size = 16;
-
-// The lanes of the block starting at `base` that are candidates (at most
-// `last`); the others are still divided, by values beyond `last`, but
-// never counted.
-unsigned lanes_up_to(std::int64_t last, std::int64_t base) {
-    std::int64_t remaining = last - base + 1;
-    return remaining >= block_size ? (1u << block_size) - 1 : (1u << remaining) - 1;
-}
-
-// The divisors of one block, lowest bit first.
-void take_divisors(std::int64_t base, unsigned divides, std::int32_t& smallest,
-                   std::int32_t& largest, bool& found) {
-    found = true;
-    if (smallest == 0) smallest = static_cast<std::int32_t>(base + __builtin_ctz(divides));
-    largest = static_cast<std::int32_t>(base + 31 - __builtin_clz(divides));
-}
-
-#if defined(__x86_64__)
-
-__attribute__((target("avx2")))
-void divide_candidates_avx2(std::int32_t n, std::int32_t first, std::int32_t last,
-                            std::int32_t& smallest, std::int32_t& largest, bool& found) {
-    constexpr int vectors = block_size / 4;
-    const __m256d dividend = _mm256_set1_pd(n);
-    const __m256d step = _mm256_set1_pd(block_size);
-    __m256d candidates[vectors];
-    for (int v = 0; v < vectors; ++v) {
-        double lane = static_cast<double>(first) + 4 * v;
-        candidates[v] = _mm256_setr_pd(lane, lane + 1, lane + 2, lane + 3);
-    }
-    for (std::int64_t base = first; base <= last; base += block_size) {
-        unsigned divides = 0;
-        for (int v = 0; v < vectors; ++v) {
-            __m256d quotient = _mm256_div_pd(dividend, candidates[v]);
-            __m256d whole = _mm256_round_pd(quotient, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-            __m256d exact = _mm256_cmp_pd(quotient, whole, _CMP_EQ_OQ);
-            divides |= static_cast<unsigned>(_mm256_movemask_pd(exact)) << (4 * v);
-            candidates[v] = _mm256_add_pd(candidates[v], step);
-        }
-        divides &= lanes_up_to(last, base);
-        if (divides != 0) take_divisors(base, divides, smallest, largest, found);
-    }
-}
-
-void divide_candidates_baseline(std::int32_t n, std::int32_t first, std::int32_t last,
-                                std::int32_t& smallest, std::int32_t& largest, bool& found) {
-    // Eight divisions in flight keep the divider busy.
-    constexpr int vectors = block_size / 2;
-    const __m128d dividend = _mm_set1_pd(n);
-    const __m128d step = _mm_set1_pd(block_size);
-    __m128d candidates[vectors];
-    for (int v = 0; v < vectors; ++v) {
-        double lane = static_cast<double>(first) + 2 * v;
-        candidates[v] = _mm_setr_pd(lane, lane + 1);
-    }
-    for (std::int64_t base = first; base <= last; base += block_size) {
-        unsigned divides = 0;
-        for (int v = 0; v < vectors; ++v) {
-            __m128d quotient = _mm_div_pd(dividend, candidates[v]);
-            // |quotient| <= |n| / 2 fits in 32 bits: the conversion is exact
-            // truncation and never an invalid operation.
-            __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(quotient));
-            __m128d exact = _mm_cmpeq_pd(quotient, whole);
-            divides |= static_cast<unsigned>(_mm_movemask_pd(exact)) << (2 * v);
-            candidates[v] = _mm_add_pd(candidates[v], step);
-        }
-        divides &= lanes_up_to(last, base);
-        if (divides != 0) take_divisors(base, divides, smallest, largest, found);
-    }
-}
-
-#elif defined(__aarch64__)
-
-// Two candidates to a vector, eight divisions in flight, as in the x86
-// baseline. Each operation keeps to the rules above:
-// - vdivq_f64 divides a finite n by candidates of 2 or more, below 2^31 +
-//   block_size: no division by zero, no invalid operation; the quotient
-//   lies between n / (n + block_size) and n / 2, neither overflowing nor
-//   tiny (so flushing denormals to zero, were it on, changes nothing);
-// - vrndq_f64 truncates toward zero whatever the rounding mode, and for a
-//   finite operand signals nothing, not even inexact;
-// - vceqq_f64 is a quiet compare: only a signalling NaN, which never
-//   arises here, would make it an invalid operation;
-// - vaddq_f64 steps whole numbers below 2^31 + 2 * block_size: exact.
-// NEON has no mask of the lanes' signs: each compare, all ones or all
-// zeros per lane, is ANDed with that lane's own bit of the block's mask,
-// and the two halves of the ORed marks are ORed at the end of the step.
-void divide_candidates_neon(std::int32_t n, std::int32_t first, std::int32_t last,
-                            std::int32_t& smallest, std::int32_t& largest, bool& found) {
-    constexpr int vectors = block_size / 2;
-    const float64x2_t dividend = vdupq_n_f64(n);
-    const float64x2_t step = vdupq_n_f64(block_size);
-    float64x2_t candidates[vectors];
-    uint64x2_t lane_bits[vectors];
-    for (int v = 0; v < vectors; ++v) {
-        double lane = static_cast<double>(first) + 2 * v;
-        candidates[v] = float64x2_t{lane, lane + 1};
-        lane_bits[v] = uint64x2_t{std::uint64_t{1} << (2 * v), std::uint64_t{2} << (2 * v)};
-    }
-    for (std::int64_t base = first; base <= last; base += block_size) {
-        uint64x2_t marks = vdupq_n_u64(0);
-#pragma GCC unroll 8
-        for (int v = 0; v < vectors; ++v) {
-            float64x2_t quotient = vdivq_f64(dividend, candidates[v]);
-            float64x2_t whole = vrndq_f64(quotient);
-            uint64x2_t exact = vceqq_f64(quotient, whole);
-            marks = vorrq_u64(marks, vandq_u64(exact, lane_bits[v]));
-            candidates[v] = vaddq_f64(candidates[v], step);
-        }
-        unsigned divides =
-            static_cast<unsigned>(vgetq_lane_u64(marks, 0) | vgetq_lane_u64(marks, 1));
-        divides &= lanes_up_to(last, base);
-        if (divides != 0) take_divisors(base, divides, smallest, largest, found);
-    }
-}
-
-#endif
-
-// The portable path's candidates below the switch point: one integer
-// remainder each.
-void take_remainders_one_by_one(std::int32_t n, std::int32_t first, std::int32_t last,
-                                std::int32_t& smallest, std::int32_t& largest, bool& found) {
-    for (std::int32_t candidate = first; candidate <= last; ++candidate)
-        if (n % candidate == 0) take_divisor(candidate, smallest, largest, found);
 }
 
 // ---- Runs of equal quotients ----
@@ -211,28 +68,6 @@ template <int lanes>
 struct lane_vector {
     typedef std::uint32_t type __attribute__((vector_size(4 * lanes)));
 };
-#if defined(__x86_64__)
-using avx2_vector = lane_vector<8>::type;
-using baseline_vector = lane_vector<4>::type;
-#elif defined(__aarch64__)
-// NEON's own type, so that the fold below can take an across-vector
-// maximum; the lanes' arithmetic is the same modular subtraction and OR.
-using neon_vector = uint32x4_t;
-#endif
-using portable_vector = lane_vector<4>::type;
-
-// The constraint of an empty asm that keeps a vector in a vector register.
-#if defined(__x86_64__)
-#define IN_VECTOR_REGISTER "+x"
-#elif defined(__aarch64__)
-#define IN_VECTOR_REGISTER "+w"
-#else
-// Elsewhere in memory: the portable vectors may have no register of their
-// own, and GCC 12 for RISC-V hands an empty asm only part of a 16-byte
-// vector held in general registers ("+g"), so that the scan misses
-// divisors.
-#define IN_VECTOR_REGISTER "+m"
-#endif
 
 // Whether some lane of `fold` has its sign bit set: the sign of the OR of
 // its lanes.
@@ -242,13 +77,6 @@ bool any_sign(const vector& fold) {
     for (int i = 0; i < static_cast<int>(sizeof(vector) / 4); ++i) any |= fold[i];
     return (any >> 31) != 0;
 }
-
-#if defined(__aarch64__)
-// Read as unsigned, a lane has its sign bit set exactly when it is 2^31 or
-// more, and some lane is that exactly when the largest is: one
-// across-vector maximum instead of three ORs.
-bool any_sign(const neon_vector& fold) { return (vmaxvq_u32(fold) >> 31) != 0; }
-#endif
 
 // Eight vectors of lanes lowered by one step, each on its own.
 template <typename vector>
@@ -297,20 +125,6 @@ template <typename vector>
     store(v4, 4), store(v5, 5), store(v6, 6), store(v7, 7);
     return any_sign(fold);
 }
-
-#if defined(__x86_64__)
-constexpr int avx2_lanes_per_step = vectors_per_step * 8;
-constexpr int baseline_lanes_per_step = vectors_per_step * 4;
-
-__attribute__((noinline, target("avx2")))
-bool lower_lanes_avx2(std::uint32_t* lanes, std::uint32_t step, int steps) {
-    return lower_lanes<avx2_vector>(lanes, step, steps);
-}
-
-#elif defined(__aarch64__)
-constexpr int neon_lanes_per_step = vectors_per_step * 4;
-#endif
-constexpr int portable_lanes_per_step = vectors_per_step * 4;
 
 // The kernel of a path built for the processor's base instruction set.
 template <typename vector>
@@ -386,21 +200,6 @@ template <typename element, int lanes>
 struct narrow_vector {
     typedef element type __attribute__((vector_size(2 * lanes)));
 };
-#if defined(__x86_64__)
-using avx2_narrow_lanes = narrow_vector<std::uint16_t, 16>::type;
-using avx2_narrow_order = avx2_narrow_lanes;
-using baseline_narrow_lanes = narrow_vector<std::uint16_t, 8>::type;
-using baseline_narrow_order = narrow_vector<std::int16_t, 8>::type;
-#elif defined(__aarch64__)
-using neon_narrow_lanes = uint16x8_t;
-using neon_narrow_order = neon_narrow_lanes;
-#endif
-using portable_narrow_lanes = narrow_vector<std::uint16_t, 8>::type;
-using portable_narrow_order = portable_narrow_lanes;
-
-// The candidates of flagged blocks or lanes tried again one by one since
-// the process started (candidates_tried_again).
-std::uint64_t tried_again = 0;
 
 // The kernel: `whole_steps` steps of a run of quotient `quotient`, from
 // `candidate` on, whose remainder is `remainder`. Every divisor among
@@ -495,23 +294,6 @@ template <typename lanes_vector, typename order_vector, std::uint16_t bias>
     }
 }
 
-#if defined(__x86_64__)
-constexpr int avx2_narrow_per_step = vectors_per_step * 16;
-constexpr int baseline_narrow_per_step = vectors_per_step * 8;
-
-__attribute__((noinline, target("avx2")))
-void sweep_narrow_lanes_avx2(std::uint32_t candidate, std::uint32_t remainder,
-                             std::uint32_t quotient, std::uint32_t whole_steps,
-                             std::int32_t& smallest, std::int32_t& largest, bool& found) {
-    sweep_narrow_lanes<avx2_narrow_lanes, avx2_narrow_order, 0>(
-        candidate, remainder, quotient, whole_steps, smallest, largest, found);
-}
-
-#elif defined(__aarch64__)
-constexpr int neon_narrow_per_step = vectors_per_step * 8;
-#endif
-constexpr int portable_narrow_per_step = vectors_per_step * 8;
-
 // The kernel of a path built for the processor's base instruction set.
 template <typename lanes_vector, typename order_vector, std::uint16_t bias>
 __attribute__((noinline))
@@ -581,23 +363,6 @@ void scan_runs(run_kernels<lanes_per_step, kernel, narrow_per_step, narrow_kerne
     }
 }
 
-#if defined(__x86_64__)
-using avx2_runs = run_kernels<avx2_lanes_per_step, lower_lanes_avx2, avx2_narrow_per_step,
-                              sweep_narrow_lanes_avx2, 511>;
-using baseline_runs =
-    run_kernels<baseline_lanes_per_step, lower_lanes_in<baseline_vector>,
-                baseline_narrow_per_step,
-                sweep_narrow_lanes_in<baseline_narrow_lanes, baseline_narrow_order, 0x8000>, 1023>;
-#elif defined(__aarch64__)
-using neon_runs =
-    run_kernels<neon_lanes_per_step, lower_lanes_in<neon_vector>, neon_narrow_per_step,
-                sweep_narrow_lanes_in<neon_narrow_lanes, neon_narrow_order, 0>, 1023>;
-#endif
-using portable_runs =
-    run_kernels<portable_lanes_per_step, lower_lanes_in<portable_vector>,
-                portable_narrow_per_step,
-                sweep_narrow_lanes_in<portable_narrow_lanes, portable_narrow_order, 0>, 1023>;
-
 using division_function = void (*)(std::int32_t, std::int32_t, std::int32_t, std::int32_t&,
                                    std::int32_t&, bool&);
 
@@ -613,93 +378,4 @@ void scan_candidates_by(division_function divide, runs kernels, std::int32_t n,
         scan_runs(kernels, n, runs_from, last, narrow, smallest, largest, found);
 }
 
-std::int32_t square_root(std::int64_t x) {
-    std::int64_t root = 0;
-    for (std::int64_t bit = std::int64_t{1} << 20; bit > 0; bit >>= 1)
-        if ((root + bit) * (root + bit) <= x) root += bit;
-    return static_cast<std::int32_t>(root);
-}
-
 }  // namespace
-
-std::uint64_t candidates_tried_again() { return tried_again; }
-
-// A run at candidate I is about I^2 / n candidates long: from 8 times the
-// square root on, runs fill at least one AVX2 step (64 lanes) and two
-// steps of 32 lanes (the x86 baseline, NEON), and the lanes take over.
-// Below it most candidates would go one by one in the tails, where the
-// vector division is faster. Both
-// parts of the scan cost under a millisecond for any switch from 4 to 16
-// times the root; the subtractions at the far end take the rest.
-std::int32_t run_switch_point(std::int32_t n) {
-    if (n < 3) return 2;
-    return std::max(2, 8 * square_root(n));
-}
-
-#if defined(__x86_64__)
-
-void scan_candidates_avx2(std::int32_t n, std::int32_t first, std::int32_t last,
-                          std::int32_t& smallest, std::int32_t& largest, bool& found,
-                          bool narrow) {
-    scan_candidates_by(divide_candidates_avx2, avx2_runs{}, n, first, last, smallest, largest,
-                       found, narrow);
-}
-
-void scan_candidates_baseline(std::int32_t n, std::int32_t first, std::int32_t last,
-                              std::int32_t& smallest, std::int32_t& largest, bool& found,
-                              bool narrow) {
-    scan_candidates_by(divide_candidates_baseline, baseline_runs{}, n, first, last, smallest,
-                       largest, found, narrow);
-}
-
-bool avx2_usable() {
-#ifdef DIVISOR_SCAN_BASELINE_ONLY
-    // The benchmark's variant: the path of a processor without AVX2.
-    return false;
-#elif defined(__linux__)
-    // The C library asked the processor at start-up, and knows whether the
-    // system saves the wide registers too. Asking again costs a dozen
-    // CPUID instructions, each a trap to the host in a virtual machine:
-    // 50 microseconds there, a tenth of the program's whole start.
-    return CPU_FEATURE_ACTIVE(AVX2);
-#else
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-#endif
-}
-
-#elif defined(__aarch64__)
-
-void scan_candidates_neon(std::int32_t n, std::int32_t first, std::int32_t last,
-                          std::int32_t& smallest, std::int32_t& largest, bool& found,
-                          bool narrow) {
-    scan_candidates_by(divide_candidates_neon, neon_runs{}, n, first, last, smallest, largest,
-                       found, narrow);
-}
-
-#endif
-
-void scan_candidates_portable(std::int32_t n, std::int32_t first, std::int32_t last,
-                              std::int32_t& smallest, std::int32_t& largest, bool& found,
-                              bool narrow) {
-    scan_candidates_by(take_remainders_one_by_one, portable_runs{}, n, first, last, smallest,
-                       largest, found, narrow);
-}
-
-void scan_divisors(std::int32_t n, std::int32_t& candidate, std::int32_t& smallest,
-                   std::int32_t& largest, bool& found) {
-    candidate = 2;
-    if (n < 3) return;
-#if defined(__x86_64__)
-    if (avx2_usable())
-        scan_candidates_avx2(n, 2, n - 1, smallest, largest, found);
-    else
-        scan_candidates_baseline(n, 2, n - 1, smallest, largest, found);
-#elif defined(__aarch64__)
-    // Every 64-bit ARM processor has NEON: nothing to ask.
-    scan_candidates_neon(n, 2, n - 1, smallest, largest, found);
-#else
-    scan_candidates_portable(n, 2, n - 1, smallest, largest, found);
-#endif
-    candidate = n;
-}
