@@ -21,25 +21,7 @@
 #include <unistd.h>
 
 #include "linux_processor.hpp"
-
-namespace {
-
-// errno values in the numbering that the result-code table is indexed by.
-std::uint32_t error_number_of(int error) {
-    switch (error) {
-    case EBADF: return 6;
-    case EACCES: case EPERM: case EISDIR: return 5;
-    case ENOENT: return 2;
-    case EMFILE: case ENFILE: return 4;
-    case ENOMEM: case ENOBUFS: return 8;
-    case EINVAL: return 87;
-    case EIO: return 30;
-    case EPIPE: case ECONNRESET: return platform_broken_pipe;
-    default: return 31;
-    }
-}
-
-}  // namespace
+#include "posix_error_number.hpp"
 
 // Descriptors 0, 1 and 2 are the standard handles themselves.
 void platform_bind_standard_handles() {}
