@@ -68,6 +68,15 @@ foreach(program quadrel guesswell divsweep pairdown)
   list(APPEND site_files ${site_dir}/${program}.wasm ${site_dir}/${program}.lines.json
               ${site_dir}/${program}.html)
 endforeach()
+# The licence, then the notices of the code of others that the modules
+# carry, which a copy of the site must carry too.
+add_custom_command(OUTPUT ${site_dir}/LICENSE.txt
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/wasm-site-notices
+          ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/THIRD-PARTY ${site_dir}/LICENSE.txt
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/wasm-site-notices ${PROJECT_SOURCE_DIR}/LICENSE
+          ${PROJECT_SOURCE_DIR}/THIRD-PARTY
+  VERBATIM)
+list(APPEND site_files ${site_dir}/LICENSE.txt)
 add_custom_target(site ALL DEPENDS ${site_files})
 
 if(web_tests)
