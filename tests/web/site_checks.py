@@ -7,12 +7,28 @@
         the link the compiler makes, by the Debian package it comes from,
         named with the holders that the package's copyright file gives for
         the whole of it, under the licence that file names.
+
+    site_checks.py zip SITE ZIP TOOL CHANGELOG
+        The zip holds each file of the site, the same bytes, under the
+        zip's own name without ".zip", in the order of the names, dated
+        with the time of the sources; and the same site copied elsewhere,
+        its files made in the other order, at another time, with other
+        modes, zips to the same bytes.
+
+    site_checks.py size SITE
+        The site is at most 300 KB when each of its files is compressed
+        with gzip at its highest level, as a web server sends them.
 """
+import email.utils
+import gzip
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
+import time
+import zipfile
 
 # The Debian packages of what the modules link, and the name each is
 # known by in the notices.
@@ -118,10 +134,73 @@ def check_notices(site, licence_path, compiler):
     print(f"LICENSE.txt names {', '.join(sorted(named))}")
 
 
+def site_files(site):
+    return sorted(os.path.relpath(os.path.join(folder, name), site)
+                  for folder, _, names in os.walk(site) for name in names)
+
+
+def check_zip(site, zip_path, tool, changelog):
+    folder = os.path.basename(zip_path)[:-len(".zip")]
+    files = site_files(site)
+    with open(changelog) as file:
+        signed = next(line for line in file if line.startswith(" -- "))
+    dated = email.utils.parsedate_to_datetime(signed.split(">", 1)[1].strip())
+    if "SOURCE_DATE_EPOCH" in os.environ:
+        dated = None
+    with zipfile.ZipFile(zip_path) as archive:
+        entries = archive.infolist()
+        names = [entry.filename for entry in entries]
+        if names != [f"{folder}/{name}" for name in files]:
+            fail(f"the zip holds {names}, the site {files} (under {folder}/, in order)")
+        for entry in entries:
+            name = entry.filename.split("/", 1)[-1]
+            if name in files:
+                with open(os.path.join(site, name), "rb") as file:
+                    if archive.read(entry) != file.read():
+                        fail(f"{entry.filename} is not the site's {name}")
+            if dated and entry.date_time != dated.utctimetuple()[:6]:
+                fail(f"{entry.filename} is dated {entry.date_time}, the sources {dated}")
+            if entry.external_attr >> 16 != 0o100644:
+                fail(f"{entry.filename} has the mode {entry.external_attr >> 16:o}")
+    with tempfile.TemporaryDirectory(prefix="site-checks-") as work:
+        copy = os.path.join(work, "elsewhere", "site")
+        for name in reversed(files):
+            target = os.path.join(copy, name)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            shutil.copyfile(os.path.join(site, name), target)
+            os.chmod(target, 0o600 if len(name) % 2 else 0o755)
+            os.utime(target, (time.time() - len(name) * 86400,) * 2)
+        again = os.path.join(work, os.path.basename(zip_path))
+        subprocess.run([sys.executable, tool, changelog, again, folder, copy,
+                        *(os.path.join(copy, name) for name in reversed(files))], check=True)
+        with open(zip_path, "rb") as first, open(again, "rb") as second:
+            if first.read() != second.read():
+                fail("the same site copied elsewhere, at other times and modes, "
+                     "gives another zip")
+    print(f"{os.path.basename(zip_path)}: {len(files)} files, {os.path.getsize(zip_path)} bytes")
+
+
+def check_size(site, most=300_000):
+    total = 0
+    for name in site_files(site):
+        with open(os.path.join(site, name), "rb") as file:
+            data = file.read()
+        compressed = len(gzip.compress(data, compresslevel=9, mtime=0))
+        print(f"{name}: {len(data)} bytes, {compressed} compressed")
+        total += compressed
+    print(f"the site: {total} bytes compressed (at most {most})")
+    if total > most:
+        fail(f"the site is {total} bytes compressed, more than {most}")
+
+
 def main():
     check, site = sys.argv[1:3]
     if check == "notices":
         check_notices(site, *sys.argv[3:5])
+    elif check == "zip":
+        check_zip(site, *sys.argv[3:6])
+    elif check == "size":
+        check_size(site)
     else:
         sys.exit(f"unknown check {check}")
     return 1 if failures else 0
