@@ -68,8 +68,32 @@ foreach(program quadrel guesswell divsweep pairdown)
   list(APPEND site_files ${site_dir}/${program}.wasm ${site_dir}/${program}.lines.json
               ${site_dir}/${program}.html)
 endforeach()
+# The licence, then the notices of the code of others that the modules
+# carry, which a copy of the site must carry too.
+add_custom_command(OUTPUT ${site_dir}/LICENSE.txt
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/wasm-site-notices
+          ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/THIRD-PARTY ${site_dir}/LICENSE.txt
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/wasm-site-notices ${PROJECT_SOURCE_DIR}/LICENSE
+          ${PROJECT_SOURCE_DIR}/THIRD-PARTY
+  VERBATIM)
+list(APPEND site_files ${site_dir}/LICENSE.txt)
 add_custom_target(site ALL DEPENDS ${site_files})
+
+# The release's artifact: the site as a zip, for any static web host,
+# made from the same files and the same bytes by every build of a commit
+# (tools/wasm-site-zip).
+set(site_zip_folder arithmetic-exercises-${PROJECT_VERSION}-web)
+set(site_zip ${CMAKE_BINARY_DIR}/${site_zip_folder}.zip)
+add_custom_command(OUTPUT ${site_zip}
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/wasm-site-zip
+          ${PROJECT_SOURCE_DIR}/packaging/changelog ${site_zip} ${site_zip_folder} ${site_dir}
+          ${site_files}
+  DEPENDS ${site_files} ${PROJECT_SOURCE_DIR}/tools/wasm-site-zip
+          ${PROJECT_SOURCE_DIR}/packaging/changelog
+  VERBATIM)
+add_custom_target(site_zip ALL DEPENDS ${site_zip})
 
 if(web_tests)
   add_subdirectory(tests/web)
 endif()
+include(${PROJECT_SOURCE_DIR}/bench/page.cmake)

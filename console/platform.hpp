@@ -110,3 +110,12 @@ void platform_install_trap_handler(void (*reporter)(floating_point_fault fault,
 // The decimal separator of the user's numeric locale when it is one byte,
 // otherwise '.'. Leaves the numeric locale of the process at "C".
 char platform_decimal_separator();
+
+// platform_own_return_address(), in the processor's part
+// (processor/<processor>/return_address.hpp), is the return address of the
+// routine that it is written in, as an address of the program: the place
+// where its caller goes on (check_io's: where a failed check shows). As
+// the processor gives it: read in the routine itself where calls leave a
+// return address, asked of the host's view of the engine's stack in the
+// page.
+#include "return_address.hpp"

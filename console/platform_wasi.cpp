@@ -83,13 +83,13 @@ __attribute__((noinline)) void* platform_caller_frame(void*) {
     return &places;
 }
 
-// check_io's return address: the place of its call in the routine that
-// checked, one byte on, as a return address lies after its call (the frame
-// line looks one byte back).
-__attribute__((noinline)) void* wasm_return_address(int) {
+// check_io's return address (return_address.hpp): this frame and check_io's
+// are counted, and the place after them is the call in the routine that
+// checked.
+__attribute__((noinline)) std::uintptr_t platform_own_return_address() {
     call_places places;
     take_call_places(2, places);
-    return reinterpret_cast<void*>(places.count > 0 ? places.offsets[0] + 1 : 0);
+    return places.count > 0 ? places.offsets[0] + 1 : 0;
 }
 
 int platform_call_chain(void* frame, std::uintptr_t* return_addresses, int most) {

@@ -26,7 +26,7 @@ __attribute__((noinline)) void check_io() {
     std::uint16_t code = io_result;
     io_result = 0;
     void* caller_frame = platform_caller_frame(__builtin_frame_address(0));
-    fatal_stop(code, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)),
+    fatal_stop(code, platform_own_return_address(),
                caller_frame);
 }
 

@@ -1,8 +1,11 @@
-// WebAssembly has no return addresses: the place in the program where a
-// failed check shows is the host's to tell, from the engine's stack. The
-// build puts this ahead of start_and_end.cpp, whose check_io asks for its
-// own return address.
+// WebAssembly has no return addresses: where a routine's caller goes on is
+// the host's to tell, from the engine's stack (platform_wasi.cpp).
 #pragma once
 
-void* wasm_return_address(int level);
-#define __builtin_return_address(level) wasm_return_address(level)
+#include <cstdint>
+
+// The return address of the routine that calls this: the place of that
+// routine's call in its caller, one byte on, as a return address lies after
+// its call (the frame line looks one byte back). Kept out of line, so that
+// the frames it counts are its own and its caller's.
+__attribute__((noinline)) std::uintptr_t platform_own_return_address();
