@@ -19,7 +19,10 @@ class program_exit {
   constructor(status) { this.status = status; }
 }
 
-function make_host(shared, lines, post) {
+// `extend`, when given, adds to the WASI calls or replaces some of them
+// (the unit tests' runner: a folder of files, arguments); it is given the
+// host's views of the module's memory.
+function make_host(shared, lines, post, extend) {
   const control = new Int32Array(shared, 0, 2);
   const incoming = new Uint8Array(shared, input_header, input_capacity);
   let memory = null;
@@ -168,6 +171,8 @@ function make_host(shared, lines, post) {
     return text.length === 1 && text.charCodeAt(0) < 128 ? text.charCodeAt(0) : 46;
   }
 
+  if (extend) extend(wasi, { bytes, view, errno, take_io_vectors });
+
   // What the module imports and the host has no answer for is a call the
   // system does not have.
   const system = new Proxy(wasi, {
@@ -184,9 +189,9 @@ function make_host(shared, lines, post) {
 }
 
 // Runs a program's module to its end; the exit status.
-function run_module(module, shared, lines, post) {
+function run_module(module, shared, lines, post, extend) {
   Error.stackTraceLimit = 64;
-  const host = make_host(shared, lines, post);
+  const host = make_host(shared, lines, post, extend);
   const imports = {};
   for (const { module: name } of WebAssembly.Module.imports(module))
     imports[name] = host.imports[name] || {};
