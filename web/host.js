@@ -8,9 +8,9 @@
 // put one there. Where the page cannot be isolated there is no shared
 // buffer: the read is then an import that suspends the module
 // (WebAssembly.Suspending) until the page's message with the line comes,
-// and the module's start is called through WebAssembly.promising. A line longer than the program's read comes in parts;
-// Ctrl+D at an empty field is one read of 0 bytes, the end of input for
-// that read alone.
+// and the module's start is called through WebAssembly.promising. A line
+// longer than the program's read comes in parts; Ctrl+D at an empty field
+// is one read of 0 bytes, the end of input for that read alone.
 'use strict';
 
 // The shared buffer: a flag (0 while the page has nothing for the worker,
@@ -22,10 +22,10 @@ class program_exit {
   constructor(status) { this.status = status; }
 }
 
+// With `shared` null, the reads suspend the module (the fallback).
 // `extend`, when given, adds to the WASI calls or replaces some of them
 // (the unit tests' runner: a folder of files, arguments); it is given the
 // host's views of the module's memory.
-// With `shared` null, the reads suspend the module (the fallback).
 function make_host(shared, lines, post, extend) {
   const suspending = shared === null;
   const control = suspending ? null : new Int32Array(shared, 0, 2);
