@@ -180,12 +180,10 @@ def run_page(client, origin, program, typed, most_ends=64, seconds=120, isolated
     status and the screen's text. The page must run as it is isolated or
     not: on a shared buffer, or in the fallback that suspends the module."""
     client.open(f"{origin}/{program}.html")
-    if isolated:
-        client.wait_for(f"self.crossOriginIsolated && document.body.dataset.wait === 'shared' && "
-                        f"{STATE}", seconds)
-    else:
-        client.wait_for(f"!self.crossOriginIsolated && "
-                        f"document.body.dataset.wait === 'suspending' && {STATE}", seconds)
+    # Asked while the page loads, too: its body and field may not be there.
+    way = "self.crossOriginIsolated && WAY === 'shared'" if isolated else \
+          "!self.crossOriginIsolated && WAY === 'suspending'"
+    client.wait_for(f"{STATE} && " + way.replace("WAY", "document.body.dataset.wait"), seconds)
     client.evaluate("document.getElementById('entry').focus()")
     rest = typed.decode("latin-1")
     ends = 0
