@@ -94,6 +94,22 @@ add_custom_command(OUTPUT ${site_zip}
 add_custom_target(site_zip ALL DEPENDS ${site_zip})
 
 if(web_tests)
+  # The console library's unit tests, built for the page and run in its
+  # host (tests/web/unit_tests.py): GoogleTest from Debian's sources, for
+  # the target, without threads or the capture of streams, which WASI
+  # has not. Its own floating-point steps are not the programs': they go
+  # through the compiler as they are.
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  include(${PROJECT_SOURCE_DIR}/cmake/googletest.cmake)
+  foreach(library gtest gtest_main)
+    target_compile_definitions(${library} PUBLIC GTEST_HAS_STREAM_REDIRECTION=0)
+    set_target_properties(${library} PROPERTIES CXX_COMPILER_LAUNCHER "")
+  endforeach()
+  set(BUILD_TESTING ON)
+  set(END_TO_END_TESTS_HERE OFF)
+  add_subdirectory(tests/support)
+  add_subdirectory(console/tests)
+  set(BUILD_TESTING OFF)
   add_subdirectory(tests/web)
 endif()
 include(${PROJECT_SOURCE_DIR}/bench/page.cmake)

@@ -5,9 +5,12 @@
 //
 // Standard input blocks: a read that finds no bytes left asks the page for
 // a line and waits on the shared buffer (Atomics.wait) until the page has
-// put one there. A line longer than the program's read comes in parts;
-// Ctrl+D at an empty field is one read of 0 bytes, the end of input for
-// that read alone.
+// put one there. Where the page cannot be isolated there is no shared
+// buffer: the read is then an import that suspends the module
+// (WebAssembly.Suspending) until the page's message with the line comes,
+// and the module's start is called through WebAssembly.promising. A line
+// longer than the program's read comes in parts; Ctrl+D at an empty field
+// is one read of 0 bytes, the end of input for that read alone.
 'use strict';
 
 // The shared buffer: a flag (0 while the page has nothing for the worker,
@@ -19,9 +22,15 @@ class program_exit {
   constructor(status) { this.status = status; }
 }
 
-function make_host(shared, lines, post) {
-  const control = new Int32Array(shared, 0, 2);
-  const incoming = new Uint8Array(shared, input_header, input_capacity);
+// With `shared` null, the reads suspend the module (the fallback).
+// `extend`, when given, adds to the WASI calls or replaces some of them
+// (the unit tests' runner: a folder of files, arguments); it is given the
+// host's views of the module's memory.
+function make_host(shared, lines, post, extend) {
+  const suspending = shared === null;
+  const control = suspending ? null : new Int32Array(shared, 0, 2);
+  const incoming = suspending ? null : new Uint8Array(shared, input_header, input_capacity);
+  let line_awaited = null;  // in the fallback: what takes the page's next line
   let memory = null;
   let pending = new Uint8Array(0);
   const bytes = () => new Uint8Array(memory.buffer);
@@ -38,6 +47,25 @@ function make_host(shared, lines, post) {
     return line;
   }
 
+  function next_line_later() {
+    post({ kind: 'read' });
+    return new Promise((resolve) => { line_awaited = resolve; });
+  }
+
+  // What is pending of the line, into the read's buffers.
+  function deliver(iovs, count, read_ptr) {
+    let delivered = 0;
+    for (const [at, size] of take_io_vectors(iovs, count)) {
+      const part = pending.subarray(0, size);
+      bytes().set(part, at);
+      delivered += part.length;
+      pending = pending.subarray(part.length);
+      if (part.length < size) break;
+    }
+    view().setUint32(read_ptr, delivered, true);
+    return errno.success;
+  }
+
   function take_io_vectors(iovs, count) {
     const vectors = [];
     const v = view();
@@ -50,16 +78,7 @@ function make_host(shared, lines, post) {
     fd_read(fd, iovs, count, read_ptr) {
       if (fd !== 0) return errno.badf;
       if (pending.length === 0) pending = next_line();
-      let delivered = 0;
-      for (const [at, size] of take_io_vectors(iovs, count)) {
-        const part = pending.subarray(0, size);
-        bytes().set(part, at);
-        delivered += part.length;
-        pending = pending.subarray(part.length);
-        if (part.length < size) break;
-      }
-      view().setUint32(read_ptr, delivered, true);
-      return errno.success;
+      return deliver(iovs, count, read_ptr);
     },
     fd_write(fd, iovs, count, written_ptr) {
       if (fd !== 1 && fd !== 2) return errno.badf;
@@ -168,6 +187,15 @@ function make_host(shared, lines, post) {
     return text.length === 1 && text.charCodeAt(0) < 128 ? text.charCodeAt(0) : 46;
   }
 
+  if (suspending) {
+    wasi.fd_read = new WebAssembly.Suspending(async (fd, iovs, count, read_ptr) => {
+      if (fd !== 0) return errno.badf;
+      if (pending.length === 0) pending = await next_line_later();
+      return deliver(iovs, count, read_ptr);
+    });
+  }
+  if (extend) extend(wasi, { bytes, view, errno, take_io_vectors });
+
   // What the module imports and the host has no answer for is a call the
   // system does not have.
   const system = new Proxy(wasi, {
@@ -180,19 +208,30 @@ function make_host(shared, lines, post) {
       page: { stack, locate, decimal_separator },
     },
     bind(instance) { memory = instance.exports.memory; },
+    // The fallback's line from the page, for the read that waits.
+    give_line(line) {
+      const resolve = line_awaited;
+      line_awaited = null;
+      if (resolve) resolve(line);
+    },
   };
 }
 
-// Runs a program's module to its end; the exit status.
-function run_module(module, shared, lines, post) {
-  Error.stackTraceLimit = 64;
-  const host = make_host(shared, lines, post);
+function instantiate(module, host) {
   const imports = {};
   for (const { module: name } of WebAssembly.Module.imports(module))
     imports[name] = host.imports[name] || {};
   Object.assign(imports, host.imports);
   const instance = new WebAssembly.Instance(module, imports);
   host.bind(instance);
+  return instance;
+}
+
+// Runs a program's module to its end; the exit status.
+function run_module(module, shared, lines, post, extend) {
+  Error.stackTraceLimit = 64;
+  const host = make_host(shared, lines, post, extend);
+  const instance = instantiate(module, host);
   try {
     instance.exports._start();
     return 0;
@@ -200,4 +239,19 @@ function run_module(module, shared, lines, post) {
     if (stop instanceof program_exit) return stop.status;
     throw stop;
   }
+}
+
+// The same without a shared buffer, where the engine can suspend a module
+// (WebAssembly.Suspending, WebAssembly.promising): `give_line` takes each
+// line from the page; `status` is the exit status to come.
+function start_module_suspending(module, lines, post) {
+  Error.stackTraceLimit = 64;
+  const host = make_host(null, lines, post);
+  const instance = instantiate(module, host);
+  const start = WebAssembly.promising(instance.exports._start);
+  const status = start().then(() => 0, (stop) => {
+    if (stop instanceof program_exit) return stop.status;
+    throw stop;
+  });
+  return { give_line: host.give_line, status };
 }

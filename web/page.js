@@ -1,6 +1,9 @@
 // A program's page: a terminal made of the screen (#screen), the line being
 // typed (#entry) and the exit status (#status). The program runs in a Web
-// Worker (worker.js) that blocks while the page collects a line.
+// Worker (worker.js) that blocks while the page collects a line, on a
+// shared buffer where the page is cross-origin isolated, else suspended
+// until the page's message with the line (the body's data-wait says which:
+// "shared" or "suspending").
 //
 // As at a terminal: what the user types is shown on the screen with the
 // line end, Enter sends the line with a line feed, Ctrl+D sends what the
@@ -17,8 +20,9 @@ const input_header = 8;
 const page_channels = { 1: [], 2: [] };
 let page_first_output_ms = null;
 
-function start_page() {
+function start_page(suspending) {
   const program = document.body.dataset.program;
+  document.body.dataset.wait = suspending ? 'suspending' : 'shared';
   const screen = document.getElementById('screen');
   const entry = document.getElementById('entry');
   const status = document.getElementById('status');
@@ -53,10 +57,14 @@ function start_page() {
   function set_state(state) { entry.dataset.state = state; }
 
   function deliver(line) {
-    incoming.set(line.subarray(0, input_capacity));
-    control[1] = Math.min(line.length, input_capacity);
-    Atomics.store(control, 0, 1);
-    Atomics.notify(control, 0);
+    if (suspending) {
+      worker.postMessage({ kind: 'line', line });
+    } else {
+      incoming.set(line.subarray(0, input_capacity));
+      control[1] = Math.min(line.length, input_capacity);
+      Atomics.store(control, 0, 1);
+      Atomics.notify(control, 0);
+    }
     waiting = false;
     set_state('running');
   }
@@ -75,9 +83,11 @@ function start_page() {
     carriage_return = { 1: false, 2: false };
     typed = [];
     waiting = false;
-    const shared = new SharedArrayBuffer(input_header + input_capacity);
-    control = new Int32Array(shared, 0, 2);
-    incoming = new Uint8Array(shared, input_header, input_capacity);
+    const shared = suspending ? null : new SharedArrayBuffer(input_header + input_capacity);
+    if (shared) {
+      control = new Int32Array(shared, 0, 2);
+      incoming = new Uint8Array(shared, input_header, input_capacity);
+    }
     worker = new Worker('worker.js');
     const started = performance.now();
     worker.onmessage = ({ data }) => {
@@ -135,21 +145,34 @@ function start_page() {
 
 // Without cross-origin isolation (a plain static server) there is no
 // SharedArrayBuffer: the service worker adds the headers, after one reload.
+// Where that cannot be had (no service worker: an insecure origin, a
+// browser that refuses them, a host that does not serve the script; or a
+// server whose headers still prevent it), the page falls back on an
+// engine that can suspend a module while it waits (Chromium's).
 async function isolate_then_start() {
   if (self.crossOriginIsolated) {
     sessionStorage.removeItem('isolation_reload');
-    start_page();
+    start_page(false);
     return;
   }
   const status = document.getElementById('status');
+  const fall_back = (why) => {
+    if ('Suspending' in WebAssembly && 'promising' in WebAssembly) start_page(true);
+    else status.textContent = why;
+  };
   if (!('serviceWorker' in navigator)) {
-    status.textContent = "Ce navigateur ne peut pas faire tourner les programmes ici (pas d'isolation).";
+    fall_back("Ce navigateur ne peut pas faire tourner les programmes ici (pas d'isolation).");
     return;
   }
-  await navigator.serviceWorker.register('service-worker.js');
-  await navigator.serviceWorker.ready;
+  try {
+    await navigator.serviceWorker.register('service-worker.js');
+    await navigator.serviceWorker.ready;
+  } catch (failure) {
+    fall_back(`Ce navigateur ne peut pas faire tourner les programmes ici : ${failure}`);
+    return;
+  }
   if (sessionStorage.getItem('isolation_reload') === location.href) {
-    status.textContent = "Le serveur de ce site empêche l'isolation dont les programmes ont besoin.";
+    fall_back("Le serveur de ce site empêche l'isolation dont les programmes ont besoin.");
     return;
   }
   sessionStorage.setItem('isolation_reload', location.href);

@@ -10,6 +10,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -107,7 +108,30 @@ private:
     HANDLE saved_ = nullptr;
 
 protected:
-#else
+#elif defined(__wasi__)
+    // WASI has neither pipes nor sockets. The page's host keeps a folder
+    // whose files give a read the bytes of one write at most, as its
+    // standard input gives one line a read (tests/web/unit_host.js): a
+    // file written once stands for a pipe, one written chunk by chunk for
+    // a channel of records. The folder is the test's alone: a count makes
+    // its names.
+    void feed(const std::string& bytes) { feed_chunks({bytes}); }
+    void feed_file(const std::string& bytes) { feed_chunks({bytes}); }
+
+    void feed_chunks(const std::vector<std::string>& chunks) {
+        static int made = 0;
+        std::string name = "/tmp/console-entries-" + std::to_string(++made);
+        int file = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(file, 0);
+        unlink(name.c_str());
+        for (const std::string& chunk : chunks)
+            ASSERT_EQ(write(file, chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
+        lseek(file, 0, SEEK_SET);
+        reset(file);
+    }
+#endif
+#ifndef _WIN32
+#ifndef __wasi__
     // All the bytes are there at once, then end of input.
     void feed(const std::string& bytes) {
         int ends[2];
@@ -137,6 +161,7 @@ protected:
         lseek(file, 0, SEEK_SET);
         reset(file);
     }
+#endif
 
 private:
     void release() {

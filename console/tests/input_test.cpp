@@ -282,8 +282,9 @@ TEST_F(console_input, failed_reads) {
     EXPECT_EQ(standard_input.buffer_end, 0);
 }
 
-// On Windows every pipe that feed() makes ends so.
-#ifndef _WIN32
+// On Windows every pipe that feed() makes ends so. WASI has no sockets,
+// and the page's input has no writer that can go.
+#if !defined(_WIN32) && !defined(__wasi__)
 TEST_F(console_input, a_broken_pipe_is_end_of_input) {
     int ends[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
@@ -309,7 +310,8 @@ TEST(error_numbers, translate_into_result_codes) {
 
 namespace {
 
-#ifndef _WIN32
+// Over a pipe, which WASI has not.
+#if !defined(_WIN32) && !defined(__wasi__)
 TEST(end_of_input, can_be_refused_after_an_entry) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);

@@ -64,6 +64,42 @@ protected:
     HANDLE writer_ = nullptr;
     HANDLE saved_ = nullptr;
 };
+#elif defined(__wasi__)
+// WASI has no sockets: a file of the page host's folder, which keeps each
+// write as one record and gives a read one record at most
+// (tests/web/unit_host.js), written through one descriptor and read
+// through another.
+class console_output : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int made = 0;
+        std::string name = "/tmp/console-output-" + std::to_string(++made);
+        writer_ = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(writer_, 0);
+        reader_ = open(name.c_str(), O_RDONLY);
+        ASSERT_GE(reader_, 0);
+        unlink(name.c_str());
+        standard_output = {writer_, {}, 0};
+        io_result = 0;
+    }
+    void TearDown() override {
+        close(writer_);
+        close(reader_);
+        io_result = 0;
+    }
+
+    // Every hand-over made so far, one string each.
+    std::vector<std::string> hand_overs() {
+        std::vector<std::string> records;
+        char record[4096];
+        ssize_t got;
+        while ((got = read(reader_, record, sizeof record)) > 0) records.emplace_back(record, got);
+        return records;
+    }
+
+    int writer_ = -1;
+    int reader_ = -1;
+};
 #else
 class console_output : public ::testing::Test {
 protected:

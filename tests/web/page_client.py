@@ -20,10 +20,12 @@ import time
 
 class static_server:
     """The site from a plain static server: no headers of its own, so the
-    page's service worker has to add the cross-origin isolation."""
+    page's service worker has to add the cross-origin isolation. The files
+    named in `refused` it answers with 404, as a host that does not serve
+    them."""
 
-    def __init__(self, folder):
-        handler = functools.partial(quiet_handler, directory=folder)
+    def __init__(self, folder, refused=()):
+        handler = functools.partial(quiet_handler, directory=folder, refused=frozenset(refused))
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
@@ -38,6 +40,16 @@ class quiet_handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".wasm": "application/wasm", ".js": "text/javascript",
                       ".json": "application/json"}
+
+    def __init__(self, *arguments, refused=frozenset(), **options):
+        self.refused = refused
+        super().__init__(*arguments, **options)
+
+    def do_GET(self):
+        if self.path.split("?")[0].lstrip("/") in self.refused:
+            self.send_error(404)
+            return
+        super().do_GET()
 
     def log_message(self, *arguments):
         pass
@@ -160,14 +172,18 @@ class browser:
 STATE = "document.getElementById('entry') && document.getElementById('entry').dataset.state"
 
 
-def run_page(client, origin, program, typed, most_ends=64, seconds=120):
+def run_page(client, origin, program, typed, most_ends=64, seconds=120, isolated=True):
     """One run of a program's page with `typed` (bytes, lines ended by line
     feeds) typed line by line whenever the program waits; when they run out,
     Ctrl+D at the empty field, at every wait (as an exhausted file answers
     every read). Returns standard output, standard error (bytes), the exit
-    status and the screen's text."""
+    status and the screen's text. The page must run as it is isolated or
+    not: on a shared buffer, or in the fallback that suspends the module."""
     client.open(f"{origin}/{program}.html")
-    client.wait_for(f"self.crossOriginIsolated && {STATE}", seconds)
+    # Asked while the page loads, too: its body and field may not be there.
+    way = "self.crossOriginIsolated && WAY === 'shared'" if isolated else \
+          "!self.crossOriginIsolated && WAY === 'suspending'"
+    client.wait_for(f"{STATE} && " + way.replace("WAY", "document.body.dataset.wait"), seconds)
     client.evaluate("document.getElementById('entry').focus()")
     rest = typed.decode("latin-1")
     ends = 0

@@ -8,13 +8,18 @@ aside, up to the frame line of the program's main routine (what lies
 outward from there is the C library's start, which differs), and its final
 empty line.
 
-    page_rows.py [--language fr-FR] [--rows NAME] SITE NATIVE_PROGRAM PROGRAM
+    page_rows.py [--language fr-FR] [--rows NAME] [--without-isolation]
+                 SITE NATIVE_PROGRAM PROGRAM
 
 The rows are the program's own, or those of rows.py's table NAME.
 
 With --language, the browser's language is that one (its decimal separator
 is quadrel's) and the native program runs in the matching locale, made for
 the run with localedef in a temporary folder.
+
+With --without-isolation, the server does not serve the page's service
+worker, so the page cannot be isolated and must run in its fallback, the
+module suspended while it waits for a line.
 """
 import argparse
 import os
@@ -79,6 +84,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--language")
     parser.add_argument("--rows")
+    parser.add_argument("--without-isolation", action="store_true")
     parser.add_argument("site")
     parser.add_argument("native")
     parser.add_argument("program")
@@ -87,13 +93,15 @@ def main():
     rows = ROWS[arguments.rows or program]
     locales = tempfile.TemporaryDirectory(prefix="page-rows-")
     environment = native_environment(arguments.language, locales.name)
-    server = page_client.static_server(site)
+    isolated = not arguments.without_isolation
+    server = page_client.static_server(site, refused=() if isolated else ("service-worker.js",))
     client = page_client.browser(arguments.language)
     failures = 0
     try:
         for typed in rows:
             started = time.monotonic()
-            out, err, status, _ = page_client.run_page(client, server.origin, program, typed)
+            out, err, status, _ = page_client.run_page(client, server.origin, program, typed,
+                                                    isolated=isolated)
             taken = time.monotonic() - started
             native_out, native_err, native_status = native_run(native, typed, environment)
             problems = []
