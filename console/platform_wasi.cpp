@@ -104,7 +104,8 @@ int platform_call_chain(void* frame, std::uintptr_t* return_addresses, int most)
 // Code offsets are what the line table knows.
 std::uintptr_t platform_line_information_address(std::uintptr_t address) { return address; }
 
-// performance.now() of the worker: the tick counter starts with the page.
+// The browser has no count since the system's start: the tick counter is
+// the milliseconds of its clock since 1970, kept to their low 32 bits.
 std::uint32_t platform_tick_count() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);

@@ -108,10 +108,14 @@ function make_host(shared, lines, post, extend) {
     fd_close() { return errno.badf; },
     fd_seek() { return errno.spipe; },
     clock_time_get(id, precision, time_ptr) {
-      // The monotonic clock starts with the page; the real-time one is the
-      // browser's.
+      // Both are the browser's clock. The monotonic one is the worker's
+      // steady clock counted from the browser's time origin (1970), not
+      // from the worker's start: guesswell seeds from it a few tens of
+      // milliseconds after the start, always about the same count, which
+      // drew a handful of secrets.
       const nanoseconds = id === 0 ? BigInt(Date.now()) * 1000000n
-                                   : BigInt(Math.floor(performance.now() * 1e6));
+          : BigInt(Math.floor(performance.timeOrigin * 1e3)) * 1000n +
+            BigInt(Math.floor(performance.now() * 1e6));
       view().setBigUint64(time_ptr, nanoseconds, true);
       return errno.success;
     },
