@@ -29,7 +29,8 @@ class static_server:
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
-        self.origin = f"http://127.0.0.1:{self.server.server_address[1]}"
+        self.port = self.server.server_address[1]
+        self.origin = f"http://127.0.0.1:{self.port}"
 
     def close(self):
         self.server.shutdown()
@@ -57,9 +58,12 @@ class quiet_handler(http.server.SimpleHTTPRequestHandler):
 
 class browser:
     """Headless chromium with one page. With a language, the page and its
-    workers format numbers as in that language."""
+    workers format numbers as in that language. The host names in
+    `names_of_this_machine` reach this machine, as the name of a school's
+    server would; unlike 127.0.0.1, an origin of such a name over plain
+    HTTP is not secure."""
 
-    def __init__(self, language=None):
+    def __init__(self, language=None, names_of_this_machine=()):
         self.profile = tempfile.mkdtemp(prefix="page-client-")
         commands_read, self.commands = os.pipe()
         self.answers, answers_write = os.pipe()
@@ -76,7 +80,10 @@ class browser:
         self.process = subprocess.Popen(
             [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
              "--no-default-browser-check", "--disable-extensions", "--remote-debugging-pipe",
-             f"--user-data-dir={self.profile}", "about:blank"],
+             f"--user-data-dir={self.profile}",
+             *([f"--host-resolver-rules={', '.join(f'MAP {name} 127.0.0.1' for name in names_of_this_machine)}"]
+               if names_of_this_machine else []),
+             "about:blank"],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             pass_fds=(3, 4), preexec_fn=put_pipes,
             # The browser keeps everything it writes in the profile.

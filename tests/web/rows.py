@@ -44,11 +44,22 @@ DIVSWEEP = [
     b"x\n\n", b"12abc\n\n", b"7.0\n\n", b"9223372036854775808\n\n",
 ]
 
-# The secret changes from run to run: the rows whose dialogue does not
-# depend on it (guesses outside 1 to 100, entry errors, the end of input).
+
+def lines(texts):
+    return "".join(f"{text}\n" for text in texts).encode()
+
+
+# The rows whose dialogue does not depend on the secret (guesses outside 1
+# to 100, entry errors, the end of input), then sweeps that win at the
+# secret, whatever it is, and take the next line as the closing pause:
+# up from 1 (every answer before it says smaller), down from 100 (greater),
+# with blank lines, leading zeros and a second number, and 2^32 above.
 GUESSWELL = [
     b"", b" \n\t\n", b"0\n", b"0\n0\n", b"-7\n3000000000\n101\n", b"x\n", b"0\n12abc\n",
     b"1.5\n", b"9223372036854775808\n",
+    lines(range(1, 101)), lines(range(100, 0, -1)),
+    b"0\n0\n-7\n" + lines(f"\t\n  00{k} 34" for k in range(1, 101)),
+    lines(k + 2**32 for k in range(1, 101)),
 ]
 
 # In a language whose decimal separator is the comma: the roots' texts,
