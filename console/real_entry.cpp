@@ -10,6 +10,23 @@
 
 #include "console_internal.hpp"
 
+// Where the target's C++ library converts no doubles, the processor's
+// folder has the conversion.
+#if __has_include(<decimal_conversion.hpp>)
+#include <decimal_conversion.hpp>
+#else
+namespace {
+
+// digits 'e' exponent: false where the value lies beyond the doubles, else
+// its nearest double in `value`.
+bool convert_scientific(char* text, char* end, double& value) {
+    return std::from_chars(text, end, value, std::chars_format::scientific).ec !=
+           std::errc::result_out_of_range;
+}
+
+}  // namespace
+#endif
+
 namespace {
 
 constexpr int kept_digits = 19;
@@ -27,14 +44,12 @@ constexpr std::uint64_t nan_bits = 0xFFF8000000000000;
 // exponent tells infinity from zero: with at most 20 digits, a value above
 // the doubles has a positive one and a value below them a negative one.
 std::uint64_t nearest_double_bits(std::uint64_t digits, std::int64_t scale) {
-    char text[48];  // 20 digits, the exponent mark, and an exponent of 20 characters
+    char text[48];  // 20 digits, the exponent mark, an exponent of 20 characters, a 0 byte
     char* end = std::to_chars(text, text + 20, digits).ptr;
     *end++ = 'e';
-    end = std::to_chars(end, text + sizeof text, scale).ptr;
+    end = std::to_chars(end, text + sizeof text - 1, scale).ptr;
     double value = 0;
-    std::from_chars_result result =
-        std::from_chars(text, end, value, std::chars_format::scientific);
-    if (result.ec == std::errc::result_out_of_range) return scale > 0 ? infinity_bits : 0;
+    if (!convert_scientific(text, end, value)) return scale > 0 ? infinity_bits : 0;
     return std::bit_cast<std::uint64_t>(value);
 }
 
