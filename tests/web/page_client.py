@@ -171,6 +171,20 @@ class browser:
                  text="\r")
         self.key(type="keyUp", key="Enter", code="Enter", windowsVirtualKeyCode=13)
 
+    def click(self, element_id):
+        """A press and release of the mouse at the middle of the element, as
+        a hand does it: the element takes the focus, as a tap gives it."""
+        at = self.evaluate(f"""(() => {{
+            const element = document.getElementById('{element_id}');
+            element.scrollIntoView({{block: 'center'}});
+            const box = element.getBoundingClientRect();
+            return [box.left + box.width / 2, box.top + box.height / 2];
+        }})()""")
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", {"type": kind, "x": at[0], "y": at[1],
+                                                   "button": "left", "clickCount": 1},
+                      session=self.session)
+
     def press_control_d(self):
         self.key(type="keyDown", key="d", code="KeyD", windowsVirtualKeyCode=68, modifiers=2)
         self.key(type="keyUp", key="d", code="KeyD", windowsVirtualKeyCode=68, modifiers=2)
