@@ -193,6 +193,15 @@ class browser:
 STATE = "document.getElementById('entry') && document.getElementById('entry').dataset.state"
 
 
+def verdict(name, problems):
+    """Prints whether the case `name` went well, with its problems under it;
+    1 if it did not, else 0."""
+    print(f"{'FAIL' if problems else 'ok  '} {name}")
+    for problem in problems:
+        print(f"     {problem}")
+    return 1 if problems else 0
+
+
 def run_page(client, origin, program, typed, most_ends=64, seconds=120, isolated=True):
     """One run of a program's page with `typed` (bytes, lines ended by line
     feeds) typed line by line whenever the program waits; when they run out,

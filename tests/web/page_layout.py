@@ -111,16 +111,10 @@ def main():
         client.wait_for("document.readyState === 'complete'")
         wide = client.evaluate("Math.max(document.documentElement.scrollWidth, "
                                "document.body.scrollWidth) <= innerWidth")
-        print(f"{'ok  ' if wide else 'FAIL'} index.html")
-        if not wide:
-            print("     the index is wider than the phone")
-            failures += 1
+        failures += page_client.verdict(
+            "index.html", [] if wide else ["the index is wider than the phone"])
         for program in ("quadrel", "guesswell", "divsweep", "pairdown"):
-            problems = check(program, client, server.origin)
-            print(f"{'FAIL' if problems else 'ok  '} {program}")
-            for problem in problems:
-                print(f"     {problem}")
-            failures += bool(problems)
+            failures += page_client.verdict(program, check(program, client, server.origin))
     finally:
         client.close()
         server.close()

@@ -183,10 +183,7 @@ def main():
             if terminal_status != native_status:
                 problems.append(f"exit status {terminal_status} at a terminal, {native_status} from a file")
             shown = repr(typed) if len(typed) <= 60 else f"{typed[:48]!r}... ({len(typed)} bytes)"
-            print(f"{'FAIL' if problems else 'ok  '} {shown} ({taken:.2f} s)")
-            for problem in problems:
-                print(f"     {problem}")
-            failures += bool(problems)
+            failures += page_client.verdict(f"{shown} ({taken:.2f} s)", problems)
     finally:
         client.close()
         server.close()
