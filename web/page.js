@@ -60,6 +60,9 @@ function start_page(suspending) {
     if (suspending) {
       worker.postMessage({ kind: 'line', line });
     } else {
+      // A line longer than the shared buffer goes over in pieces, one a
+      // read, as through a pipe: the rest waits at the head of the queue.
+      if (line.length > input_capacity) typed.unshift(line.subarray(input_capacity));
       incoming.set(line.subarray(0, input_capacity));
       control[1] = Math.min(line.length, input_capacity);
       Atomics.store(control, 0, 1);

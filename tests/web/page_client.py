@@ -166,6 +166,9 @@ class browser:
         for character in text:
             self.key(type="char", text=character)
 
+    def paste(self, text):
+        self.call("Input.insertText", {"text": text}, session=self.session)
+
     def press_enter(self):
         self.key(type="keyDown", key="Enter", code="Enter", windowsVirtualKeyCode=13,
                  text="\r")
@@ -191,6 +194,7 @@ class browser:
 
 
 STATE = "document.getElementById('entry') && document.getElementById('entry').dataset.state"
+LONGEST_TYPED = 200
 
 
 def verdict(name, problems):
@@ -225,7 +229,11 @@ def run_page(client, origin, program, typed, most_ends=64, seconds=120, isolated
             break
         if rest:
             line, newline, rest = rest.partition("\n")
-            client.type_text(line)
+            # A long line is pasted, as a user would.
+            if len(line) > LONGEST_TYPED:
+                client.paste(line)
+            else:
+                client.type_text(line)
             if newline:
                 client.press_enter()
             else:

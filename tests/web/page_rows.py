@@ -8,7 +8,9 @@ the same number; of a report on standard error, its lines with their
 addresses set aside, up to the frame line of the program's main routine
 (what lies outward from there is the C library's start, which differs),
 and its final empty line. The page's screen must show the lines that the
-terminal shows, what was typed among them, up to that same frame line.
+terminal shows, what was typed among them, up to that same frame line
+(for the rows whose lines a terminal takes: a line of the page may be
+longer).
 
 guesswell draws its secret at each start: a native run is taken as the
 page's equal once it has drawn the same secret, which shows in what it
@@ -165,11 +167,17 @@ def main():
             # At a terminal, a run that has shown a line the page did not
             # (another secret) is cut short.
             astray = None if draws == 1 else lambda shown: not is_begun(terminal_screen(shown), screen)
-            shown, terminal_status = first_alike(
-                lambda: terminal.terminal_run(native, typed, environment, astray) or (b"", None),
-                lambda run: terminal_screen(run[0]) == screen, draws)
-            native_screen = terminal_screen(shown)
             problems = []
+            if max(map(len, typed.split(b"\n"))) < terminal.LONGEST_LINE:
+                shown, terminal_status = first_alike(
+                    lambda: terminal.terminal_run(native, typed, environment, astray) or (b"", None),
+                    lambda run: terminal_screen(run[0]) == screen, draws)
+                native_screen = terminal_screen(shown)
+                if screen != native_screen:
+                    problems.append(f"screen {screen}, at a terminal {native_screen}")
+                if terminal_status != native_status:
+                    problems.append(f"exit status {terminal_status} at a terminal, "
+                                    f"{native_status} from a file")
             if school and client.evaluate("isSecureContext"):
                 problems.append(f"{origin} is a secure origin: not the case these rows are for")
             if out != native_out:
@@ -178,10 +186,6 @@ def main():
                 problems.append(f"exit status {status}, natively {native_status}")
             if report_shape(err) != report_shape(native_err):
                 problems.append(f"report {report_shape(err)}, natively {report_shape(native_err)}")
-            if screen != native_screen:
-                problems.append(f"screen {screen}, at a terminal {native_screen}")
-            if terminal_status != native_status:
-                problems.append(f"exit status {terminal_status} at a terminal, {native_status} from a file")
             shown = repr(typed) if len(typed) <= 60 else f"{typed[:48]!r}... ({len(typed)} bytes)"
             failures += page_client.verdict(f"{shown} ({taken:.2f} s)", problems)
     finally:

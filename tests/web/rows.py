@@ -11,6 +11,8 @@ PAIRDOWN = [
     b"$C\n%10010\n\n", b"", b"-12\n18\n\n", b"0\n7\n\n", b"7\n0\n\n", b"-2147483648\n0\n\n",
     b"-2147483648\n-2147483648\n", b"2147483648\n6\n", b"-4\n-6\n", b"5\n",
     b"2147483647\n1\n\n",
+    # A line longer than the page's shared buffer of 65536 bytes, pasted.
+    b" " * 70000 + b"12\n18\n\n",
     # Entry errors: the plain report, status 106.
     b"x\n", b"12\n1.5\n", b"9223372036854775808\n", b"1\nx\n",
 ]

@@ -18,6 +18,9 @@ import time
 # The number of the read system call, by processor.
 READ_CALL = {"x86_64": 0, "aarch64": 63, "riscv64": 63}[platform.machine()]
 END_OF_LINE = b"\x04"  # Ctrl+D
+# A terminal's line holds 4095 bytes and its line end at the most: what
+# is typed beyond is lost.
+LONGEST_LINE = 4096
 
 
 def blocked_in_read_of_input(pid):
