@@ -9,18 +9,17 @@ set_target_properties(divsweep_reference PROPERTIES SUFFIX .wasm)
 
 # The reference's page, beside the site's: the bench serves both.
 set(bench_site_dir ${CMAKE_BINARY_DIR}/bench_site)
-add_custom_command(OUTPUT ${bench_site_dir}/divsweep_reference.wasm
-                          ${bench_site_dir}/divsweep_reference.lines.json
-                          ${bench_site_dir}/divsweep_reference.html
+set(reference ${bench_site_dir}/divsweep_reference)
+add_custom_command(OUTPUT ${reference}.wasm ${reference}.lines.json ${reference}.html
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/wasm-site-module
           --dwarfdump ${LLVM_DWARFDUMP} --sources ${PROJECT_SOURCE_DIR}
-          $<TARGET_FILE:divsweep_reference> ${bench_site_dir}/divsweep_reference.wasm
-          ${bench_site_dir}/divsweep_reference.lines.json
+          $<TARGET_FILE:divsweep_reference> ${reference}.wasm ${reference}.lines.json
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/wasm-site-page
-          ${PROJECT_SOURCE_DIR}/web/program.html divsweep_reference
-          ${bench_site_dir}/divsweep_reference.html
+          ${PROJECT_SOURCE_DIR}/web/program.html divsweep_reference ${reference}.html
+          ${page_scripts} ${reference}.wasm ${reference}.lines.json
   DEPENDS divsweep_reference ${PROJECT_SOURCE_DIR}/tools/wasm-site-module
           ${PROJECT_SOURCE_DIR}/tools/wasm-site-page ${PROJECT_SOURCE_DIR}/web/program.html
+          ${page_scripts}
   VERBATIM)
 add_custom_target(bench_page
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/page_bench.py ${site_dir} ${bench_site_dir}

@@ -47,23 +47,36 @@ find_program(LLVM_DWARFDUMP NAMES llvm-dwarfdump-14 llvm-dwarfdump REQUIRED)
 # module itself.
 set(site_dir ${CMAKE_BINARY_DIR}/site)
 set(site_files)
-foreach(file index.html style.css page.js worker.js host.js service-worker.js)
+foreach(file style.css page.js worker.js host.js service-worker.js)
   add_custom_command(OUTPUT ${site_dir}/${file}
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/${file} ${site_dir}/${file}
     DEPENDS ${PROJECT_SOURCE_DIR}/web/${file}
     VERBATIM)
   list(APPEND site_files ${site_dir}/${file})
 endforeach()
+# Each page names the release of the files it uses (tools/wasm-site-page).
+set(page_scripts ${site_dir}/style.css ${site_dir}/page.js ${site_dir}/worker.js
+                 ${site_dir}/host.js)
+add_custom_command(OUTPUT ${site_dir}/index.html
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/wasm-site-page
+          ${PROJECT_SOURCE_DIR}/web/index.html "" ${site_dir}/index.html ${site_dir}/style.css
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/wasm-site-page ${PROJECT_SOURCE_DIR}/web/index.html
+          ${site_dir}/style.css
+  VERBATIM)
+list(APPEND site_files ${site_dir}/index.html)
 foreach(program quadrel guesswell divsweep pairdown)
   add_custom_command(OUTPUT ${site_dir}/${program}.wasm ${site_dir}/${program}.lines.json
-                            ${site_dir}/${program}.html
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/wasm-site-module
             --dwarfdump ${LLVM_DWARFDUMP} --sources ${PROJECT_SOURCE_DIR} $<TARGET_FILE:${program}>
             ${site_dir}/${program}.wasm ${site_dir}/${program}.lines.json
+    DEPENDS ${program} ${PROJECT_SOURCE_DIR}/tools/wasm-site-module
+    VERBATIM)
+  add_custom_command(OUTPUT ${site_dir}/${program}.html
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/wasm-site-page
             ${PROJECT_SOURCE_DIR}/web/program.html ${program} ${site_dir}/${program}.html
-    DEPENDS ${program} ${PROJECT_SOURCE_DIR}/tools/wasm-site-module
-            ${PROJECT_SOURCE_DIR}/tools/wasm-site-page ${PROJECT_SOURCE_DIR}/web/program.html
+            ${page_scripts} ${site_dir}/${program}.wasm ${site_dir}/${program}.lines.json
+    DEPENDS ${PROJECT_SOURCE_DIR}/tools/wasm-site-page ${PROJECT_SOURCE_DIR}/web/program.html
+            ${page_scripts} ${site_dir}/${program}.wasm ${site_dir}/${program}.lines.json
     VERBATIM)
   list(APPEND site_files ${site_dir}/${program}.wasm ${site_dir}/${program}.lines.json
               ${site_dir}/${program}.html)

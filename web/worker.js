@@ -3,10 +3,21 @@
 // output, its requests for a line and its exit status. Without a shared
 // buffer (no isolation: the fallback), the page sends each line in a
 // message of its own, and the module is suspended while it waits.
+//
+// The worker's own address carries the release of the page that made it
+// (worker.js?r=...): the host and the module are asked for with the same,
+// so that a browser's cache never mixes two releases.
 'use strict';
-importScripts('host.js');
+const release = self.location.search;
+importScripts(`host.js${release}`);
 
 let give_line = null;
+
+async function fetched(name) {
+  const response = await fetch(`${name}${release}`);
+  if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`);
+  return response;
+}
 
 onmessage = async (event) => {
   if (event.data.kind === 'line') {
@@ -17,8 +28,13 @@ onmessage = async (event) => {
   const post = (message) => postMessage(message);
   try {
     const [module, lines] = await Promise.all([
-      WebAssembly.compileStreaming(fetch(`${program}.wasm`)),
-      fetch(`${program}.lines.json`).then(r => r.json()),
+      // Compiled from its bytes rather than as it streams in: a host that
+      // does not label a module application/wasm serves it all the same.
+      fetched(`${program}.wasm`).then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b)),
+      // The line table serves a report alone: without it, a report's
+      // frames have their addresses and no lines.
+      fetched(`${program}.lines.json`).then((r) => r.json())
+        .catch(() => ({ routines: [], files: [] })),
     ]);
     if (shared) {
       post({ kind: 'exit', status: run_module(module, shared, lines, post) });

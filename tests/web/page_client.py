@@ -20,12 +20,17 @@ import time
 
 class static_server:
     """The site from a plain static server: no headers of its own, so the
-    page's service worker has to add the cross-origin isolation. The files
-    named in `refused` it answers with 404, as a host that does not serve
-    them."""
+    page's service worker has to add the cross-origin isolation. Like some
+    hosts, it may answer the files named in `refused` with 404, answer
+    those in `late` after that many seconds, label files by the types in
+    `types` (by extension), and send the `headers` with every answer. It
+    keeps the paths it was asked for, in order, in `asked`."""
 
-    def __init__(self, folder, refused=()):
-        handler = functools.partial(quiet_handler, directory=folder, refused=frozenset(refused))
+    def __init__(self, folder, refused=(), late=None, types=None, headers=None):
+        self.asked = []
+        handler = functools.partial(quiet_handler, directory=folder, refused=frozenset(refused),
+                                    late=late or {}, types=types or {}, headers=headers or {},
+                                    asked=self.asked)
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
@@ -42,15 +47,27 @@ class quiet_handler(http.server.SimpleHTTPRequestHandler):
                       ".wasm": "application/wasm", ".js": "text/javascript",
                       ".json": "application/json"}
 
-    def __init__(self, *arguments, refused=frozenset(), **options):
-        self.refused = refused
+    def __init__(self, *arguments, refused=frozenset(), late=None, types=None, headers=None,
+                 asked=None, **options):
+        self.refused, self.late, self.headers_sent = refused, late or {}, headers or {}
+        self.extensions_map = {**quiet_handler.extensions_map, **(types or {})}
+        self.asked = asked if asked is not None else []
         super().__init__(*arguments, **options)
 
     def do_GET(self):
-        if self.path.split("?")[0].lstrip("/") in self.refused:
+        self.asked.append(self.path)
+        name = self.path.split("?")[0].lstrip("/")
+        if name in self.late:
+            time.sleep(self.late[name])
+        if name in self.refused:
             self.send_error(404)
             return
         super().do_GET()
+
+    def end_headers(self):
+        for header, value in self.headers_sent.items():
+            self.send_header(header, value)
+        super().end_headers()
 
     def log_message(self, *arguments):
         pass
@@ -58,13 +75,20 @@ class quiet_handler(http.server.SimpleHTTPRequestHandler):
 
 class browser:
     """Headless chromium with one page. With a language, the page and its
-    workers format numbers as in that language. The host names in
+    workers format numbers as in that language. With site_data_blocked,
+    no site may keep data. The host names in
     `names_of_this_machine` reach this machine, as the name of a school's
     server would; unlike 127.0.0.1, an origin of such a name over plain
     HTTP is not secure."""
 
-    def __init__(self, language=None, names_of_this_machine=()):
+    def __init__(self, language=None, names_of_this_machine=(), site_data_blocked=False):
         self.profile = tempfile.mkdtemp(prefix="page-client-")
+        if site_data_blocked:
+            # As a school's policy may set it: no site keeps data, so no
+            # storage and no service worker.
+            os.makedirs(os.path.join(self.profile, "Default"))
+            with open(os.path.join(self.profile, "Default", "Preferences"), "w") as file:
+                json.dump({"profile": {"default_content_setting_values": {"cookies": 2}}}, file)
         commands_read, self.commands = os.pipe()
         self.answers, answers_write = os.pipe()
         # Kept clear of 3 and 4 until they are put there in the child.
@@ -188,9 +212,20 @@ class browser:
                                                    "button": "left", "clickCount": 1},
                       session=self.session)
 
-    def press_control_d(self):
-        self.key(type="keyDown", key="d", code="KeyD", windowsVirtualKeyCode=68, modifiers=2)
-        self.key(type="keyUp", key="d", code="KeyD", windowsVirtualKeyCode=68, modifiers=2)
+    def press_control_d(self, key="d"):
+        """Ctrl+D; with key "D", as the key reads with Caps Lock on."""
+        self.key(type="keyDown", key=key, code="KeyD", windowsVirtualKeyCode=68, modifiers=2)
+        self.key(type="keyUp", key=key, code="KeyD", windowsVirtualKeyCode=68, modifiers=2)
+
+    def paste_lines(self, text):
+        """Text pasted into the page's field as a clipboard gives it, line
+        ends and all (Input.insertText would drop them first)."""
+        self.evaluate(f"""(() => {{
+            const data = new DataTransfer();
+            data.setData('text/plain', {json.dumps(text)});
+            document.getElementById('entry').dispatchEvent(new ClipboardEvent('paste',
+                {{clipboardData: data, bubbles: true, cancelable: true}}));
+        }})()""")
 
 
 STATE = "document.getElementById('entry') && document.getElementById('entry').dataset.state"
