@@ -13,9 +13,7 @@ set(CMAKE_C_COMPILER_LAUNCHER ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/
 set(CMAKE_CXX_COMPILER_LAUNCHER ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/wasm-compile)
 
 # The target's libc++ is built without exceptions, and nothing here throws.
-# The compiler's vectors are WebAssembly's 128-bit SIMD, which divsweep's
-# portable scan is written in: ten times as fast as their lanes one by one.
-add_compile_options(-fno-exceptions -msimd128)
+add_compile_options(-fno-exceptions)
 # Linked without the compile flags: given an optimisation level, clang 14
 # runs binaryen's wasm-opt when one is on the PATH, which drops the name
 # section and leaves the line information stale.
@@ -39,6 +37,11 @@ foreach(program quadrel guesswell divsweep pairdown)
   add_subdirectory(${program})
   set_target_properties(${program} PROPERTIES SUFFIX .wasm)
 endforeach()
+# divsweep's scan alone is made of vectors: WebAssembly's 128-bit SIMD,
+# which its portable scan is written in, ten times as fast as their lanes
+# one by one. Everything else is without, so that the other three programs
+# run on an engine that has no SIMD.
+target_compile_options(divisor_scan PRIVATE -msimd128)
 
 find_program(LLVM_DWARFDUMP NAMES llvm-dwarfdump-14 llvm-dwarfdump REQUIRED)
 

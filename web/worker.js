@@ -19,6 +19,19 @@ async function fetched(name) {
   return response;
 }
 
+// A module of one function made of a SIMD instruction: an engine that
+// cannot validate it has no SIMD, which divsweep's scan is made of.
+const simd_probe = new Uint8Array([
+  0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 22, 1, 20, 0,
+  253, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11]);
+
+function why_not(failure) {
+  if (failure instanceof WebAssembly.CompileError && !WebAssembly.validate(simd_probe))
+    return "ce navigateur n'a pas les instructions vectorielles (SIMD) de WebAssembly " +
+           `dont ce programme a besoin (${failure.message})`;
+  return String(failure && failure.stack || failure);
+}
+
 onmessage = async (event) => {
   if (event.data.kind === 'line') {
     give_line(event.data.line);
@@ -44,6 +57,6 @@ onmessage = async (event) => {
       post({ kind: 'exit', status: await run.status });
     }
   } catch (failure) {
-    post({ kind: 'failure', message: String(failure && failure.stack || failure) });
+    post({ kind: 'failure', message: why_not(failure) });
   }
 };

@@ -18,6 +18,11 @@
     site_checks.py size SITE
         The site is at most 300 KB when each of its files is compressed
         with gzip at its highest level, as a web server sends them.
+
+    site_checks.py vectors SITE OBJDUMP
+        Only divsweep's module holds WebAssembly SIMD instructions, which
+        its scan is made of: the other three run on an engine that has
+        none (a tablet's browser of before 2023).
 """
 import email.utils
 import gzip
@@ -193,6 +198,19 @@ def check_size(site, most=300_000):
         fail(f"the site is {total} bytes compressed, more than {most}")
 
 
+SIMD = re.compile(rb"\b(v128|[if](8x16|16x8|32x4|64x2))\.")
+
+
+def check_vectors(site, objdump):
+    for program in ("quadrel", "guesswell", "divsweep", "pairdown"):
+        code = subprocess.run([objdump, "-d", os.path.join(site, f"{program}.wasm")],
+                              capture_output=True, check=True).stdout
+        count = len(SIMD.findall(code))
+        print(f"{program}.wasm: {count} SIMD instructions")
+        if (count > 0) != (program == "divsweep"):
+            fail(f"{program}.wasm has {count} SIMD instructions")
+
+
 def main():
     check, site = sys.argv[1:3]
     if check == "notices":
@@ -201,6 +219,8 @@ def main():
         check_zip(site, *sys.argv[3:6])
     elif check == "size":
         check_size(site)
+    elif check == "vectors":
+        check_vectors(site, sys.argv[3])
     else:
         sys.exit(f"unknown check {check}")
     return 1 if failures else 0
