@@ -48,46 +48,39 @@ import page_client  # noqa: E402
 import terminal  # noqa: E402
 from rows import ROWS  # noqa: E402
 
-ADDRESS = re.compile(rb"\$[0-9A-F]{16}")
-ADDRESS_TEXT = re.compile(r"\$[0-9A-F]{16}")
+ADDRESS = re.compile(r"\$[0-9A-F]{16}")
 MAIN_FRAME = re.compile(r"\$[0-9A-F]{16}  main, ")
 # Far more runs than it takes, at one secret in 100, to draw a given one.
 MOST_DRAWS = 3000
 
 
-def report_shape(err):
-    """The lines of a report that the page must give as the native program
-    gives them, addresses set aside."""
-    if not err:
-        return []
-    lines = err.split(b"\r\n")
+def lines_shape(lines):
+    """Lines that the page must give as the native program gives them:
+    addresses set aside, up to the frame line of main."""
     kept = []
     for line in lines:
-        kept.append(ADDRESS.sub(b"$address", line))
-        if re.search(rb"\$[0-9A-F]{16}  main, ", line):
-            break
-    ended = err.endswith(b"\r\n\r\n")
-    return kept + [b"(ends with an empty line)" if ended else b"(no empty line at its end)"]
-
-
-def screen_shape(lines):
-    """The lines of a screen that the page must show as the terminal shows
-    them: addresses set aside, up to the frame line of main."""
-    kept = []
-    for line in lines:
-        kept.append(ADDRESS_TEXT.sub("$address", line))
+        kept.append(ADDRESS.sub("$address", line))
         if MAIN_FRAME.search(line):
             break
     return kept
 
 
+def report_shape(err):
+    """The lines of a report, and whether it ends with an empty line."""
+    if not err:
+        return []
+    ended = err.endswith(b"\r\n\r\n")
+    return lines_shape(err.decode("latin-1").split("\r\n")) + \
+        ["(ends with an empty line)" if ended else "(no empty line at its end)"]
+
+
 def page_screen(text):
     """The page's screen as lines: each of its line ends starts a line."""
-    return screen_shape(terminal.screen_lines(text.replace("\n", "\r\n")))
+    return lines_shape(terminal.screen_lines(text.replace("\n", "\r\n")))
 
 
 def terminal_screen(shown):
-    return screen_shape(terminal.screen_lines(shown.decode("latin-1")))
+    return lines_shape(terminal.screen_lines(shown.decode("latin-1")))
 
 
 def is_begun(partial, whole):
