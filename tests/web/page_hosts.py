@@ -173,8 +173,9 @@ def pasted_and_caps_lock(client, origin):
         waits = client.wait_for(f"{STATE} === 'waiting' ? 'yes' : {STATE} === 'ended' ? 'no' : ''")
         if waits == "no":
             break
+        # Handled before the call returns; the program may be waiting
+        # again at once (each entry reads twice at the end of input).
         client.press_control_d(key="D")
-        client.wait_for(f"{STATE} !== 'waiting'")
     ended_status(client)
     if output(client) != b"a = b = PGCD = 0\r\n":
         problems.append(f"Ctrl+D with Caps Lock on: pairdown wrote {output(client)!r}")
