@@ -18,6 +18,10 @@
 const input_capacity = 65536;
 const input_header = 8;
 
+// The line table of a module that has none: its report's frames have
+// their addresses and no lines.
+const no_line_table = { routines: [], files: [] };
+
 class program_exit {
   constructor(status) { this.status = status; }
 }

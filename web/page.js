@@ -168,7 +168,6 @@ function start_again() {
   screen.textContent = '';
   typed = [];
   start();
-  entry.focus();
 }
 
 // The field works from the start, before the program does.

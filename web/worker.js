@@ -44,10 +44,8 @@ onmessage = async (event) => {
       // Compiled from its bytes rather than as it streams in: a host that
       // does not label a module application/wasm serves it all the same.
       fetched(`${program}.wasm`).then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b)),
-      // The line table serves a report alone: without it, a report's
-      // frames have their addresses and no lines.
-      fetched(`${program}.lines.json`).then((r) => r.json())
-        .catch(() => ({ routines: [], files: [] })),
+      // The line table serves a report alone.
+      fetched(`${program}.lines.json`).then((r) => r.json()).catch(() => no_line_table),
     ]);
     if (shared) {
       post({ kind: 'exit', status: run_module(module, shared, lines, post) });

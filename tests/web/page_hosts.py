@@ -81,9 +81,8 @@ def a_new_release(site, page_tool, template, folder):
                             program, os.path.join(folder, f"{program}.html"), *scripts,
                             os.path.join(folder, f"{program}.wasm"),
                             os.path.join(folder, f"{program}.lines.json")], check=True)
-            with open(os.path.join(folder, f"{program}.html")) as file:
-                page = file.read()
-            release = page.split('data-release="')[1].split('"')[0]
+        with open(os.path.join(folder, "pairdown.html")) as file:
+            release = file.read().split('data-release="')[1].split('"')[0]
         dated(folder, DAY)
         del server.asked[:]
         problems += pairdown_runs(client, server.origin)

@@ -11,9 +11,8 @@ onmessage = async (event) => {
     const module = await WebAssembly.compileStreaming(fetch(module_name));
     // A test never reads the page's input: the buffer need not be shared.
     const shared = new ArrayBuffer(input_header + input_capacity);
-    const nothing_located = { routines: [], files: [] };
     post({ kind: 'exit',
-           status: run_module(module, shared, nothing_located, post,
+           status: run_module(module, shared, no_line_table, post,
                               unit_test_extension([module_name, ...args])) });
   } catch (failure) {
     post({ kind: 'failure', message: String(failure && failure.stack || failure) });
