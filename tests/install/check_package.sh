@@ -83,6 +83,24 @@ depends=$(dpkg-deb -f "$deb" Depends)
 # upper one (a private symbol would tie it to this very version).
 [[ ", $depends," =~ ,\ libc6\ \(\>=\ 2\.[0-9]+\), ]] && ! grep -qE '<<|<=|>>|\(= ' <<<"$depends" ||
   fail "Depends binds the package to one C library: $depends"
+# Its lower bound is what the programs' symbols need: the newest version
+# of the C library that one of them names (a program built against a newer
+# C library, or a runtime linked in from one, names newer versions, and the
+# package then installs only where that library is). The cross packages of
+# the target's C library give their own version as the bound.
+needed_version=$(for program in "${programs[@]}"; do
+                   readelf --dyn-syms -W "$work/root/usr/bin/$program" |
+                     sed -n 's/.*@GLIBC_\([0-9][0-9.]*\)\( .*\)\{0,1\}$/\1/p'
+                 done | sort -uV | tail -1)
+bound=$(sed -n 's/.*libc6 (>= \([0-9.]*\)).*/\1/p' <<<"$depends")
+if [ -z "${TARGET_LIBRARY_DIR:-}" ]; then
+  [ -n "$needed_version" ] && [ "$bound" = "$needed_version" ] ||
+    fail "Depends asks for libc6 $bound, where the programs' symbols need $needed_version"
+else
+  [ -n "$needed_version" ] && [ -n "$bound" ] &&
+    [ "$(printf '%s\n' "$needed_version" "$bound" | sort -V | head -1)" = "$needed_version" ] ||
+    fail "Depends asks for libc6 $bound, below the $needed_version the programs' symbols need"
+fi
 for program in "${programs[@]}"; do
   private=$(readelf --dyn-syms -W "$work/root/usr/bin/$program" | grep -F '@GLIBC_PRIVATE' || true)
   [ -z "$private" ] || fail "$program uses the C library's private symbols: $private"
