@@ -1,5 +1,6 @@
 // The four-decimal text of any double against a slow reference: the exact
-// decimal expansion of the double in big-integer arithmetic, rounded to 17
+// decimal expansion of the double in big-integer arithmetic (limbs of nine
+// decimal digits, so that the digits are read off the limbs), rounded to 17
 // digits by comparing the whole tail, then to four decimals in integers.
 //
 // Input layout: 8 bytes of a double's bits, then an optional byte whose low
@@ -23,18 +24,32 @@ struct decimal {
     int exponent;
 };
 
-// Little-endian decimal digits times a small factor.
-void multiply(std::vector<int>& number, int factor) {
-    int carry = 0;
-    for (int& digit : number) {
-        int product = digit * factor + carry;
-        digit = product % 10;
-        carry = product / 10;
+// A natural number in limbs of nine decimal digits, least significant
+// first: its decimal digits are those of the limbs, read from the top.
+using natural = std::vector<std::uint32_t>;
+constexpr std::uint32_t limb_base = 1000000000;
+
+// The largest powers of 2 and 5 below 2^31: a limb times either, plus the
+// carry, stays far below 2^64.
+constexpr std::uint32_t two_to_30 = std::uint32_t{1} << 30;
+constexpr std::uint32_t five_to_13 = 1220703125;
+
+void multiply(natural& number, std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (std::uint32_t& limb : number) {
+        std::uint64_t product = std::uint64_t{limb} * factor + carry;
+        limb = static_cast<std::uint32_t>(product % limb_base);
+        carry = product / limb_base;
     }
-    while (carry != 0) {
-        number.push_back(carry % 10);
-        carry /= 10;
-    }
+    for (; carry != 0; carry /= limb_base) number.push_back(static_cast<std::uint32_t>(carry % limb_base));
+}
+
+// number x base^count, `step` factors of base at a time (big_factor = base^step).
+void multiply_power(natural& number, std::uint32_t base, std::uint32_t big_factor, int step, int count) {
+    for (; count >= step; count -= step) multiply(number, big_factor);
+    std::uint32_t rest = 1;
+    for (; count > 0; --count) rest *= base;
+    multiply(number, rest);
 }
 
 // Every digit of a positive finite double: it is m x 2^e exactly, so
@@ -45,11 +60,19 @@ decimal exact_decimal(double magnitude) {
     std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
     int e = field == 0 ? -1074 : field - 1075;
     if (field != 0) mantissa |= std::uint64_t{1} << 52;
-    std::vector<int> number;
-    for (; mantissa != 0; mantissa /= 10) number.push_back(static_cast<int>(mantissa % 10));
-    for (int i = 0; i < (e >= 0 ? e : -e); ++i) multiply(number, e >= 0 ? 2 : 5);
+    natural number;
+    for (; mantissa != 0; mantissa /= limb_base)
+        number.push_back(static_cast<std::uint32_t>(mantissa % limb_base));
+    if (e >= 0)
+        multiply_power(number, 2, two_to_30, 30, e);
+    else
+        multiply_power(number, 5, five_to_13, 13, -e);
     decimal result;
-    for (auto digit = number.rbegin(); digit != number.rend(); ++digit) result.digits += char('0' + *digit);
+    result.digits = std::to_string(number.back());
+    for (size_t i = number.size() - 1; i-- > 0;) {
+        std::string limb = std::to_string(number[i]);
+        result.digits += std::string(9 - limb.size(), '0') + limb;
+    }
     result.exponent = static_cast<int>(result.digits.size()) + (e < 0 ? e : 0);
     return result;
 }
