@@ -1,14 +1,23 @@
 #!/bin/bash
-# check_fresh_clone.sh SOURCE_DIR
+# check_fresh_clone.sh SOURCE_DIR KEEP_DIR
 # The README's steps from fresh clones of the last commit: build, install,
 # uninstall, make the Debian package, install and remove it (in a dpkg
 # root of its own). Three clones, in three folders, built one after the
 # other, one in a build folder outside it and under another umask, must
-# give the same package, byte for byte.
+# give the same package, byte for byte; the third is built on a
+# filesystem of another type where the machine has one (tmpfs against a
+# disk's), whose folders have other sizes. Two packages that differ are
+# kept in KEEP_DIR (a folder of the build tree, emptied at each run) with
+# the logs of their builds and what differs in them (compare_packages.sh).
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 source=$(cd "$1" && pwd)
+keep=$2
+rm -rf "$keep"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+other_filesystem=''
+clean_up() { rm -rf "$work" ${other_filesystem:+"$other_filesystem"}; }
+trap clean_up EXIT
 # Each failure is a line of a file, so that one found in a subshell
 # counts too.
 fail() { echo "FAIL: $*" | tee -a "$work/failures"; }
@@ -61,17 +70,51 @@ build_clone() {
   ) || fail "the README's steps failed in $1: $(cat "$1/log")"
 }
 
+# A folder for the third build on a filesystem of another type than the
+# first's, when there is one: shared memory, or the build tree's disk.
+filesystem_of() { stat -f -c %T "$1"; }
+for place in /dev/shm "$(dirname "$keep")"; do
+  if [ -d "$place" ] && [ -w "$place" ] && [ "$(filesystem_of "$place")" != "$(filesystem_of "$work")" ]; then
+    other_filesystem=$(mktemp -d -p "$place")
+    break
+  fi
+done
+third_build=${other_filesystem:-$work/third}/outside/the/clone
+
+# The packages that the builds use, as installed before and after them: a
+# machine that upgrades itself meanwhile (unattended upgrades, on a fresh
+# one) builds the later clones with other compilers and libraries.
+installed_packages() {
+  dpkg-query -W -f '${Package}:${Architecture} ${Version}\n' 2>/dev/null | sort || true
+}
+installed_packages >"$work/packages-before"
 mkdir -p "$work/first" "$work/second/one/level/deeper" "$work/third"
 build_clone "$work/first" build/programs 022
 # Later builds, elsewhere: every time and folder name differs. One is
 # made by a user whose umask keeps others out, in a build folder outside
-# the clone.
+# the clone, on the other filesystem.
 sleep 1
 build_clone "$work/second/one/level/deeper" build/programs 022
-build_clone "$work/third" "$work/third/outside/the/clone" 027
+mkdir -p "$third_build"
+build_clone "$work/third" "$third_build" 027
+installed_packages >"$work/packages-after"
+echo "builds on $(filesystem_of "$work/first"), $(filesystem_of "$work/second") and" \
+     "$(filesystem_of "$third_build") (the third)"
+upgraded=$(diff "$work/packages-before" "$work/packages-after" | sed -n 's/^[<>] //p' || true)
+not_comparable=''
 for other in second/one/level/deeper third; do
-  cmp "$work/first/package.deb" "$work/$other/package.deb" ||
-    fail "two builds of one commit give different packages: first and $other"
+  name=${other%%/*}
+  if ! bash "$here/compare_packages.sh" "$work/first/package.deb" "$work/$other/package.deb" \
+         "$keep/first-and-$name" first "$name" >"$work/comparison"; then
+    cp "$work/first/log" "$keep/first-and-$name/first.log"
+    cp "$work/$other/log" "$keep/first-and-$name/$name.log"
+    if [ -n "$upgraded" ]; then
+      cat "$work/comparison"
+      not_comparable="the first and the $name package differ, but the machine's packages changed while they were built (before and after): $upgraded"
+    else
+      fail "two builds of one commit give different packages, first and $name: $(cat "$work/comparison")"
+    fi
+  fi
 done
 
 # The package installs and goes again (dpkg, in a root of its own).
@@ -90,7 +133,11 @@ left=$(find "$root" -type f -path "$root/usr/*")
 [ -z "$left" ] || fail "removing the package left: $left"
 
 if [ -s "$work/failures" ]; then
-  echo "$(wc -l <"$work/failures") failed"
+  echo "$(grep -c "^FAIL: " "$work/failures") failed"
   exit 1
+fi
+if [ -n "$not_comparable" ]; then
+  echo "skipped: $not_comparable"
+  exit 77
 fi
 echo "fresh clone: the README's steps work; three builds give the same package"
