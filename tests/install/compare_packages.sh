@@ -69,8 +69,11 @@ files() {
              "$a/$path" "$b/$path" >"$folder/$kind.diff" || true
         quote "$folder/$kind.diff"
       else
-        at=$(cmp "$a/$path" "$b/$path" | sed -n 's/.*differ: byte \([0-9]*\).*/\1/p' || true)
-        count=$( (cmp -l "$a/$path" "$b/$path" 2>/dev/null || true) | wc -l)
+        # cmp -l lists each differing byte, from 1, in any locale (the
+        # words of cmp's plain message are the locale's).
+        (cmp -l "$a/$path" "$b/$path" 2>/dev/null || true) >"$folder/$kind.bytes"
+        at=$(awk 'NR == 1 { print $1 }' "$folder/$kind.bytes")
+        count=$(wc -l <"$folder/$kind.bytes")
         section=$(section_of "$a/$path" $((${at:-1} - 1)))
         say "  $kind file $path differs from byte ${at:-?} on (differing bytes: $count; sizes" \
             "$(stat -c %s "$a/$path") and $(stat -c %s "$b/$path"))${section:+; that byte is in $section}"
