@@ -74,7 +74,7 @@ const char* program_taking(const scan_path& path) {
 }
 
 void say_lacking(const char* what, const path_floor& known) {
-    std::printf("%s: no %s here, not timed\n", what, known.needs);
+    std::printf("%s: no %s here, not timed\n", what, known.needs ? known.needs : "way to run it");
 }
 
 bool at_least(const char* what, comparison result, double least) {
