@@ -27,22 +27,29 @@ target_compile_definitions(divsweep_bench PRIVATE
 set(compared divsweep divsweep_reference)
 
 if(target_processor STREQUAL "x86_64")
-  # divsweep as it runs on a processor without AVX2: the same program, its
-  # scan built from the same files to take the baseline path always.
+  # divsweep as it runs on a processor without AVX-512BW (divsweep_avx2,
+  # which takes AVX2) and on one without AVX2 either (divsweep_baseline):
+  # the same program, its scan built from the same files to take no path
+  # above that one.
   get_target_property(scan_folder divisor_scan SOURCE_DIR)
   get_target_property(scan_files divisor_scan SOURCES)
   list(TRANSFORM scan_files PREPEND ${scan_folder}/)
-  add_library(divisor_scan_baseline_only STATIC ${scan_files})
-  target_include_directories(divisor_scan_baseline_only
-    PUBLIC $<TARGET_PROPERTY:divisor_scan,INTERFACE_INCLUDE_DIRECTORIES>
-    PRIVATE $<TARGET_PROPERTY:divisor_scan,INCLUDE_DIRECTORIES>)
-  target_compile_definitions(divisor_scan_baseline_only PRIVATE DIVISOR_SCAN_BASELINE_ONLY)
-  add_executable(divsweep_baseline ${PROJECT_SOURCE_DIR}/divsweep/divsweep.cpp)
-  target_link_libraries(divsweep_baseline PRIVATE divisor_scan_baseline_only console_plain)
-  link_runtime_into(divsweep_baseline)
-  target_compile_definitions(divsweep_bench PRIVATE
-    DIVSWEEP_BASELINE_PATH="$<TARGET_FILE:divsweep_baseline>")
-  list(APPEND compared divsweep_baseline)
+  foreach(variant avx2 baseline)
+    string(TOUPPER ${variant} definition)
+    add_library(divisor_scan_${variant}_at_most STATIC ${scan_files})
+    target_include_directories(divisor_scan_${variant}_at_most
+      PUBLIC $<TARGET_PROPERTY:divisor_scan,INTERFACE_INCLUDE_DIRECTORIES>
+      PRIVATE $<TARGET_PROPERTY:divisor_scan,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(divisor_scan_${variant}_at_most
+      PRIVATE DIVISOR_SCAN_${definition}_AT_MOST)
+    add_executable(divsweep_${variant} ${PROJECT_SOURCE_DIR}/divsweep/divsweep.cpp)
+    target_link_libraries(divsweep_${variant} PRIVATE divisor_scan_${variant}_at_most
+                          console_plain)
+    link_runtime_into(divsweep_${variant})
+    target_compile_definitions(divsweep_bench PRIVATE
+      DIVSWEEP_${definition}_PATH="$<TARGET_FILE:divsweep_${variant}>")
+    list(APPEND compared divsweep_${variant})
+  endforeach()
 endif()
 
 add_custom_target(bench_divsweep

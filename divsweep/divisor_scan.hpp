@@ -33,14 +33,17 @@ struct scan_path {
 };
 
 // The paths this build has, fastest first: those of the target processor
-// (on x86-64 AVX2, then the SSE2 baseline every x86-64 processor has; on
-// 64-bit ARM NEON), then the portable one, which every build has and every
-// processor can run.
+// (on x86-64 AVX-512BW, AVX2, then the SSE2 baseline every x86-64
+// processor has; on 64-bit ARM NEON), then the portable one, which every
+// build has and every processor can run, and the model of the AVX-512BW
+// path, for the tests, in every build too.
 std::span<const scan_path> scan_paths();
 
 // How many candidates, since the process started, a lane flagged as maybe
-// dividing n sent back to be tried again one by one: a real divisor's
-// block, or a false alarm of the 16-bit lanes.
+// dividing n sent back to be tried again by their exact remainders (one by
+// one for a block of 32-bit lanes, all of a 16-bit lane's in a block by
+// one division): a real divisor's block, or a false alarm of the 16-bit
+// lanes.
 std::uint64_t candidates_tried_again();
 
 // The first candidate of n tried by runs (2 or more, past n - 1 when n is

@@ -62,8 +62,8 @@ constexpr int steps_per_block = 64;
 // candidates.
 constexpr int vectors_per_step = 8;
 
-// 32-bit lanes, 8 to a vector with AVX2, 4 in the x86 baseline, with NEON
-// and in the portable path.
+// 32-bit lanes, 16 to a vector with AVX-512, 8 with AVX2, 4 in the x86
+// baseline, with NEON and in the portable path.
 template <int lanes>
 struct lane_vector {
     typedef std::uint32_t type __attribute__((vector_size(4 * lanes)));
@@ -102,7 +102,12 @@ template <typename vector>
 // Each path has its own copy, not inlined, and each carried vector goes
 // through an empty asm at every step: inlined into the run loop, the
 // compiler kept one of them in a stack slot, three times slower.
-template <typename vector>
+//
+// A kernel whose vectors are wider than the registers of the instruction
+// set it is compiled for (the model of the AVX-512BW path, "32 lanes of 16
+// bits" below) is not `pinned`: each of its vectors is several registers,
+// which no asm constraint names. It runs for its results, not its speed.
+template <typename vector, bool pinned = true>
 [[gnu::always_inline]] inline bool lower_lanes(std::uint32_t* lanes, std::uint32_t step,
                                                int steps) {
     constexpr int per_vector = sizeof(vector) / 4;
@@ -117,9 +122,10 @@ template <typename vector>
         // A tree, so that the fold carries one OR per step, not eight.
         fold |= ((v0 | v1) | (v2 | v3)) | ((v4 | v5) | (v6 | v7));
         lower_eight(by, v0, v1, v2, v3, v4, v5, v6, v7);
-        asm("" : IN_VECTOR_REGISTER(v0), IN_VECTOR_REGISTER(v1), IN_VECTOR_REGISTER(v2),
-            IN_VECTOR_REGISTER(v3), IN_VECTOR_REGISTER(v4), IN_VECTOR_REGISTER(v5),
-            IN_VECTOR_REGISTER(v6), IN_VECTOR_REGISTER(v7), IN_VECTOR_REGISTER(fold));
+        if constexpr (pinned)
+            asm("" : IN_VECTOR_REGISTER(v0), IN_VECTOR_REGISTER(v1), IN_VECTOR_REGISTER(v2),
+                IN_VECTOR_REGISTER(v3), IN_VECTOR_REGISTER(v4), IN_VECTOR_REGISTER(v5),
+                IN_VECTOR_REGISTER(v6), IN_VECTOR_REGISTER(v7), IN_VECTOR_REGISTER(fold));
     }
     store(v0, 0), store(v1, 1), store(v2, 2), store(v3, 3);
     store(v4, 4), store(v5, 5), store(v6, 6), store(v7, 7);
@@ -127,10 +133,10 @@ template <typename vector>
 }
 
 // The kernel of a path built for the processor's base instruction set.
-template <typename vector>
+template <typename vector, bool pinned = true>
 __attribute__((noinline))
 bool lower_lanes_in(std::uint32_t* lanes, std::uint32_t step, int steps) {
-    return lower_lanes<vector>(lanes, step, steps);
+    return lower_lanes<vector, pinned>(lanes, step, steps);
 }
 
 // The candidates from..to of one run, one by one; `remainder` is that of
@@ -157,59 +163,103 @@ using kernel_function = bool (*)(std::uint32_t*, std::uint32_t, int);
 // - a remainder of 0 has a low half of 0: no divisor is passed over;
 // - a low half that is not 0 proves a remainder that is not 0;
 // - a low half of 0 whose remainder is not 0 (a multiple of 2^16) is a
-//   false alarm. Each lane seen at 0 is gone through again with its exact
-//   32-bit remainders, and only a remainder of 0 is taken: the verdicts are
-//   those of the remainders themselves.
+//   false alarm. Each lane seen at 0 is settled by its exact 32-bit
+//   remainders (below), and only a remainder of 0 is taken: the verdicts
+//   are those of the remainders themselves.
 // A run holds at most one divisor, its last candidate, since n - q*I is 0
 // only at I = n / q: whatever order the lanes of a block are gone through
 // in, the divisors are taken in increasing order.
 //
 // Lane k of a step (vector k / L, element k % L, with L lanes to a vector)
 // holds candidate c + k, and a step of 8 L lanes lowers every lane by
-// 8 L q. With 8 L q < 2^16 (q <= 511 with AVX2, 16 lanes to a vector; q <=
-// 1023 with 8 to a vector: the x86 baseline, NEON and the portable path)
-// that step is not 0 modulo 2^16, so a lane does not sit at a false 0
-// step after step: false alarms come about once in 2^16 candidates, give
-// or take. Above that limit, and on runs of less than one step, the 32-bit
-// lanes and the one-by-one tail stay.
+// 8 L q. With 8 L q < 2^16 (q <= 255 with 32 lanes to a vector: AVX-512BW
+// and its model; q <= 511 with AVX2, 16 lanes to a vector; q <= 1023 with
+// 8 to a vector: the x86 baseline, NEON and the portable path) that step
+// is not 0 modulo 2^16, so a lane does not sit at a false 0 step after
+// step: false alarms come about once in 2^16 candidates, give or take.
+// Above that limit, and on runs of less than one step, the 32-bit lanes
+// and the one-by-one tail stay.
 //
 // A lane is tested for 0 by a running minimum. Four folds each keep the
 // minimum of two of the eight vectors over the steps of a block (two
 // minimums per fold and step, eight per step, beside the eight
 // subtractions); 0 being the least value, a fold element is 0 exactly when
-// one of its two lanes was 0 at some step of the block. AVX2, NEON and the
-// generic vectors have an unsigned 16-bit minimum. The x86 baseline has
-// only a signed one, so there a lane holds its low half XOR 0x8000: the
-// signed order of such values is the unsigned order of the halves, and a
-// low half of 0 shows as -32768, the least signed value. Either way a lane
-// holds its low half XOR `bias`, and `bias` is what a zero remainder looks
-// like.
+// one of its two lanes was 0 at some step of the block. AVX2, AVX-512BW,
+// NEON and the generic vectors have an unsigned 16-bit minimum. The x86
+// baseline has only a signed one, so there a lane holds its low half XOR
+// 0x8000: the signed order of such values is the unsigned order of the
+// halves, and a low half of 0 shows as -32768, the least signed value.
+// Either way a lane holds its low half XOR `bias`, and `bias` is what a
+// zero remainder looks like.
+//
+// A lane seen at 0 in a block of `steps` steps is settled at once by its
+// exact remainder at the block's start, `left`. Its candidates lie in the
+// run, so its remainders along the block, left - s * step for s from 0 to
+// steps - 1, are all exact and none below 0; one of them is 0 exactly when
+// step divides left with a quotient s below steps, and then candidate s
+// of the lane, lane + s * (8 L) past the block's first, divides n. One
+// division a lane, however long the block: a false alarm costs the same in
+// a block of 128 steps as in one of 32.
 
-// Steps between two looks at the folds: about one block in 16 then holds a
-// false alarm, whose lanes cost 2 x 32 candidates one by one.
+// Steps between two looks at the folds of the paths with 8 or 16 lanes a
+// vector: about one block in 16 then holds a false alarm.
 constexpr int narrow_steps_per_block = 32;
 
 using narrow_function = void (*)(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
                                  std::int32_t&, std::int32_t&, bool&);
 
-// 16-bit lanes, 16 to a vector with AVX2, 8 in the x86 baseline, with NEON
-// and in the portable path. The lanes themselves are unsigned, their
-// arithmetic modulo 2^16; `order` is the type the minimum compares them
-// as.
+// 16-bit lanes, 32 to a vector with AVX-512BW, 16 with AVX2, 8 in the x86
+// baseline, with NEON and in the portable path. The lanes themselves are
+// unsigned, their arithmetic modulo 2^16; `order` is the type the minimum
+// compares them as.
 template <typename element, int lanes>
 struct narrow_vector {
     typedef element type __attribute__((vector_size(2 * lanes)));
 };
 
+// How a 16-bit kernel looks at its folds, in the compiler's generic
+// vectors: every path's way but AVX-512BW's, whose twin of it is in
+// intrinsics (x86_64/avx512.cpp); the model of that path takes this one.
+template <typename order_vector, std::uint16_t bias>
+struct folds_compared {
+    using order_element = std::remove_cvref_t<decltype(order_vector{}[0])>;
+
+    // Whether some element of `fold` shows `bias`: at the end of every
+    // block.
+    static bool any_at_zero(const order_vector& fold) {
+        order_vector zero = fold == order_vector{} + static_cast<order_element>(bias);
+        std::uint64_t words[sizeof zero / 8];
+        std::memcpy(words, &zero, sizeof zero);
+        std::uint64_t any = 0;
+        for (std::uint64_t word : words) any |= word;
+        return any != 0;
+    }
+
+    // Which of them do, element e as bit e: only where some does.
+    static std::uint64_t at_zero(const order_vector& fold) {
+        constexpr int elements = sizeof(order_vector) / 2;
+        std::uint16_t seen[elements];
+        std::memcpy(seen, &fold, sizeof seen);
+        std::uint64_t which = 0;
+        for (int e = 0; e < elements; ++e)
+            if (seen[e] == bias) which |= std::uint64_t{1} << e;
+        return which;
+    }
+};
+
 // The kernel: `whole_steps` steps of a run of quotient `quotient`, from
-// `candidate` on, whose remainder is `remainder`. Every divisor among
-// those candidates is taken, the alarms gone through again right here (a
-// return to the caller for them cost about 15%).
+// `candidate` on, whose remainder is `remainder`, in blocks of
+// `steps_per_block` steps. Every divisor among those candidates is taken,
+// the alarms settled right here (a return to the caller for them cost
+// about 15%).
 //
-// As in the 32-bit kernel, each carried vector goes through an empty asm
-// at every step: the eight lanes, four folds and the step fill 13 of the
-// 16 vector registers, and nothing may be kept in a stack slot.
-template <typename lanes_vector, typename order_vector, std::uint16_t bias>
+// As in the 32-bit kernel, each carried vector of a `pinned` kernel goes
+// through an empty asm at every step: the eight lanes, four folds and the
+// step fill 13 of the 16 vector registers, and nothing may be kept in a
+// stack slot.
+template <typename lanes_vector, typename order_vector, std::uint16_t bias,
+          int steps_per_block = narrow_steps_per_block,
+          typename fold_tests = folds_compared<order_vector, bias>, bool pinned = true>
 [[gnu::always_inline]] inline void sweep_narrow_lanes(std::uint32_t candidate,
                                                       std::uint32_t remainder,
                                                       std::uint32_t quotient,
@@ -241,7 +291,7 @@ template <typename lanes_vector, typename order_vector, std::uint16_t bias>
     };
     while (whole_steps > 0) {
         const int steps = static_cast<int>(
-            std::min<std::uint32_t>(whole_steps, narrow_steps_per_block));
+            std::min<std::uint32_t>(whole_steps, steps_per_block));
         order_vector f0 = highest, f1 = highest, f2 = highest, f3 = highest;
         for (int s = 0; s < steps; ++s) {
             fold_in(f0, v0, v1);
@@ -249,40 +299,35 @@ template <typename lanes_vector, typename order_vector, std::uint16_t bias>
             fold_in(f2, v4, v5);
             fold_in(f3, v6, v7);
             lower_eight(by, v0, v1, v2, v3, v4, v5, v6, v7);
-            asm("" : IN_VECTOR_REGISTER(v0), IN_VECTOR_REGISTER(v1), IN_VECTOR_REGISTER(v2),
-                IN_VECTOR_REGISTER(v3), IN_VECTOR_REGISTER(v4), IN_VECTOR_REGISTER(v5),
-                IN_VECTOR_REGISTER(v6), IN_VECTOR_REGISTER(v7), IN_VECTOR_REGISTER(f0),
-                IN_VECTOR_REGISTER(f1), IN_VECTOR_REGISTER(f2), IN_VECTOR_REGISTER(f3));
+            if constexpr (pinned)
+                asm("" : IN_VECTOR_REGISTER(v0), IN_VECTOR_REGISTER(v1),
+                    IN_VECTOR_REGISTER(v2), IN_VECTOR_REGISTER(v3), IN_VECTOR_REGISTER(v4),
+                    IN_VECTOR_REGISTER(v5), IN_VECTOR_REGISTER(v6), IN_VECTOR_REGISTER(v7),
+                    IN_VECTOR_REGISTER(f0), IN_VECTOR_REGISTER(f1), IN_VECTOR_REGISTER(f2),
+                    IN_VECTOR_REGISTER(f3));
         }
         // Some lane of the block was at 0 when the least of the folds shows
         // `bias` somewhere.
         order_vector all = f0;
         fold_in(all, (lanes_vector)f1, (lanes_vector)f2);
         fold_in(all, (lanes_vector)f3, (lanes_vector)f3);
-        order_vector zero = all == order_vector{} + static_cast<order_element>(bias);
-        std::uint64_t words[sizeof zero / 8];
-        std::memcpy(words, &zero, sizeof zero);
-        std::uint64_t any = 0;
-        for (std::uint64_t word : words) any |= word;
-        if (any != 0) {
+        if (fold_tests::any_at_zero(all)) {
             // Each fold element at 0 names one element of the fold's two
-            // vectors: those two lanes, over the steps of the block, by
-            // their exact remainders.
+            // vectors: those two lanes, settled by their exact remainders.
             const order_vector folds[] = {f0, f1, f2, f3};
             for (int fold = 0; fold < vectors_per_step / 2; ++fold) {
-                element seen[per_vector];
-                std::memcpy(seen, &folds[fold], sizeof seen);
-                for (int e = 0; e < per_vector; ++e) {
-                    if (seen[e] != bias) continue;
+                for (std::uint64_t seen = fold_tests::at_zero(folds[fold]); seen != 0;
+                     seen &= seen - 1) {
+                    const int e = __builtin_ctzll(seen);
                     for (int half = 0; half < 2; ++half) {
                         std::uint32_t lane =
                             static_cast<std::uint32_t>((2 * fold + half) * per_vector + e);
                         std::uint32_t left = remainder - lane * quotient;
-                        for (int s = 0; s < steps; ++s, left -= step)
-                            if (left == 0)
-                                take_divisor(static_cast<std::int32_t>(candidate + lane +
-                                                                       s * per_step),
-                                             smallest, largest, found);
+                        std::uint32_t at = left / step;
+                        if (at * step == left && at < static_cast<std::uint32_t>(steps))
+                            take_divisor(static_cast<std::int32_t>(candidate + lane +
+                                                                   at * per_step),
+                                         smallest, largest, found);
                         tried_again += static_cast<std::uint64_t>(steps);
                     }
                 }
@@ -295,14 +340,34 @@ template <typename lanes_vector, typename order_vector, std::uint16_t bias>
 }
 
 // The kernel of a path built for the processor's base instruction set.
-template <typename lanes_vector, typename order_vector, std::uint16_t bias>
+template <typename lanes_vector, typename order_vector, std::uint16_t bias,
+          int steps_per_block = narrow_steps_per_block,
+          typename fold_tests = folds_compared<order_vector, bias>, bool pinned = true>
 __attribute__((noinline))
 void sweep_narrow_lanes_in(std::uint32_t candidate, std::uint32_t remainder,
                            std::uint32_t quotient, std::uint32_t whole_steps,
                            std::int32_t& smallest, std::int32_t& largest, bool& found) {
-    sweep_narrow_lanes<lanes_vector, order_vector, bias>(candidate, remainder, quotient,
-                                                         whole_steps, smallest, largest, found);
+    sweep_narrow_lanes<lanes_vector, order_vector, bias, steps_per_block, fold_tests, pinned>(
+        candidate, remainder, quotient, whole_steps, smallest, largest, found);
 }
+
+// ---- 32 lanes of 16 bits a vector ----
+//
+// The shape of the AVX-512BW path (x86_64/avx512.cpp), which its model
+// (portable.cpp) shares in every build, so that the tests go through its
+// limit, its blocks and its alarms on any processor: 16 32-bit or 32
+// 16-bit lanes to a vector, 8 vectors a step. 256 16-bit lanes a step
+// take the quotients up to 255 (256 x 255 < 2^16). Blocks of 128 steps
+// (32 768 candidates, a false alarm in about every other one): a step is
+// 16 vector operations, a block's end a dozen more and a branch; in blocks
+// of 32 steps, as the narrower paths have, the scan of 2147483647 took
+// about 3% longer on an AMD EPYC (Zen 5), and 256 gained nothing more.
+constexpr int wide_lanes_per_step = vectors_per_step * 16;
+constexpr int wide_narrow_per_step = vectors_per_step * 32;
+constexpr std::uint32_t wide_narrow_limit = 255;
+constexpr int wide_steps_per_block = 128;
+using wide_vector = lane_vector<16>::type;
+using wide_narrow_lanes = narrow_vector<std::uint16_t, 32>::type;
 
 // The kernels of one path: the 32-bit lanes, and the 16-bit lanes for the
 // runs whose quotient is at most `narrow_limit`.

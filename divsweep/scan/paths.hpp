@@ -21,6 +21,22 @@ void scan_candidates_portable(std::int32_t n, std::int32_t first, std::int32_t l
                               std::int32_t& smallest, std::int32_t& largest, bool& found,
                               bool narrow);
 
+// Any processor, for the tests (portable.cpp): the runs of the AVX-512BW
+// path, 256 candidates per step in 16-bit lanes for quotients up to 255,
+// 128 per step in 32-bit lanes, in blocks of as many steps and with the
+// same alarms, in the build's own vectors; below the switch point, the
+// portable path's remainders.
+void scan_candidates_avx512bw_model(std::int32_t n, std::int32_t first, std::int32_t last,
+                                    std::int32_t& smallest, std::int32_t& largest, bool& found,
+                                    bool narrow);
+
+// x86-64, AVX-512BW (x86_64/avx512.cpp): 256 candidates per step in 16-bit
+// lanes for quotients up to 255, 128 per step in 32-bit lanes.
+void scan_candidates_avx512(std::int32_t n, std::int32_t first, std::int32_t last,
+                            std::int32_t& smallest, std::int32_t& largest, bool& found,
+                            bool narrow);
+bool avx512_usable();
+
 // x86-64, AVX2 (x86_64/avx2.cpp): 128 candidates per step in 16-bit lanes
 // for quotients up to 511, 64 per step in 32-bit lanes.
 void scan_candidates_avx2(std::int32_t n, std::int32_t first, std::int32_t last,

@@ -106,7 +106,9 @@ TEST(floating_point_control, traps_or_flags_a_division_by_zero) {
 class divisor_scan : public testing::TestWithParam<scan_case> {
 public:
     void SetUp() override {
-        if (!GetParam().path.usable()) GTEST_SKIP() << "this processor lacks " << GetParam().name;
+        if (!GetParam().path.usable())
+            GTEST_SKIP() << "this processor, or its system, cannot run the " << GetParam().path.name
+                         << " path";
     }
 
     divisors scan(std::int32_t n, std::int32_t first, std::int32_t last, divisors d = {}) {
@@ -226,19 +228,21 @@ TEST_P(divisor_scan, windows_of_random_n_up_to_2_to_the_31) {
 }
 
 // Where the 16-bit lanes take a run and where they give it back: quotients
-// 511 and 512 (the last and first beyond the limit of 128 lanes a step,
-// AVX2), 1023 and 1024 (the same for 64 lanes a step: the x86 baseline,
-// NEON, the portable path), in windows ending at the divisor c = n / q.
-// A divisor always ends its run (n - q*I is 0 only at I = n / q), so in a
-// window of exactly 128 candidates it lies in the last lane of the AVX2
-// step; with 127 all go one by one; with 129 it is the first candidate
-// after a whole step. The same for the 64, 63 and 65 of the others. Longer
-// windows end in the last step of one block of 32 steps, or of a second
-// block one step long.
+// 255 and 256 (the last and first beyond the limit of 256 lanes a step,
+// AVX-512BW and its model), 511 and 512 (the same for 128 lanes a step,
+// AVX2), 1023 and 1024 (for 64 lanes a step: the x86 baseline, NEON, the
+// portable path), in windows ending at the divisor c = n / q. A divisor
+// always ends its run (n - q*I is 0 only at I = n / q), so in a window of
+// exactly 256 candidates it lies in the last lane of the AVX-512BW step;
+// with 255 all go one by one; with 257 it is the first candidate after a
+// whole step. The same for the 128, 127 and 129 of AVX2 and the 64, 63 and
+// 65 of the others. Longer windows end in the last step of one block (128
+// steps for AVX-512BW, 32 for the others), or of a second block one step
+// long.
 TEST_P(divisor_scan, where_16_bit_lanes_begin_and_end) {
-    for (std::int32_t q : {511, 512, 1023, 1024}) {
-        for (std::int32_t length : {128, 127, 129, 64, 63, 65, 256, 128 * 32, 128 * 33,
-                                    64 * 32, 64 * 33}) {
+    for (std::int32_t q : {255, 256, 511, 512, 1023, 1024}) {
+        for (std::int32_t length : {256, 255, 257, 128, 127, 129, 64, 63, 65, 512, 256 * 128,
+                                    256 * 129, 128 * 32, 128 * 33, 64 * 32, 64 * 33}) {
             std::int32_t c = 2147483647 / q - 7;
             std::int32_t n = q * c;
             divisors expected = plain_loop(n, c - length + 1, c, {});
@@ -270,6 +274,37 @@ TEST_P(divisor_scan, false_alarms_only_where_16_bit_lanes_fit) {
         EXPECT_EQ(scan(n, first, last), divisors{}) << "q = " << q;
         bool alarmed = candidates_tried_again() != before;
         EXPECT_EQ(alarmed, GetParam().narrow && q == limit) << "q = " << q;
+    }
+}
+
+// A lane's low half comes back to 0 every 2^16 / gcd(step, 2^16) steps, so
+// the lane of a run's divisor raises false alarms in the blocks before the
+// divisor's, and, when that period is shorter than a block, at earlier
+// steps of the divisor's own block: each is settled by the lane's exact
+// remainders, which must take the divisor alone, in its own step. Even
+// quotients give the shortest periods (q = 128: every other step with 256
+// lanes a step). The windows end at the divisor c = n / q and hold a whole
+// number of steps of every path (a multiple of 256 candidates), so that
+// the divisor lies in the last lane of the last step, a few blocks in; or
+// they end one candidate before it, where the same alarms hold no divisor.
+TEST_P(divisor_scan, alarms_of_a_divisors_lane) {
+    for (std::int32_t q : {2, 3, 4, 6, 64, 96, 128}) {
+        std::int32_t c = 2147483647 / q - 11;
+        std::int32_t n = q * c;
+        // The run of q ends at c, and none of these windows leaves it.
+        std::int32_t run = n / q - n / (q + 1);
+        for (std::int32_t steps : {128 * 3 + 3, 128 * 2, 128 + 1, 7}) {
+            std::int32_t length = std::min(256 * steps, (run - 1) / 256 * 256);
+            divisors expected = plain_loop(n, c - length + 1, c, {});
+            ASSERT_EQ(expected, (divisors{c, c, true}));
+            std::uint64_t before = candidates_tried_again();
+            EXPECT_EQ(scan(n, c - length + 1, c), expected)
+                << "q = " << q << ", " << length << " candidates up to the divisor";
+            // The divisor's own block, at least, was gone through again.
+            EXPECT_GT(candidates_tried_again(), before) << "q = " << q << ", " << length;
+            EXPECT_EQ(scan(n, c - length, c - 1), divisors{})
+                << "q = " << q << ", " << length << " candidates before the divisor";
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The paths of a 64-bit ARM build: NEON, which every 64-bit ARM processor
-// has. The portable one comes after it in the list, for the tests and the
-// benchmark; the program never takes it, and its link leaves it out.
+// has. The portable one and the model of the AVX-512BW path come after it
+// in the list, for the tests and the benchmark; the program never takes
+// them, and its link leaves them out.
 #include "paths.hpp"
 
 #include "divisor_scan.hpp"
@@ -18,6 +19,7 @@ bool always() { return true; }
 const scan_path paths[] = {
     {"neon", scan_candidates_neon, always, 1023},
     {"portable", scan_candidates_portable, always, 1023},
+    {"avx512bw_model", scan_candidates_avx512bw_model, always, 255},
 };
 
 }  // namespace

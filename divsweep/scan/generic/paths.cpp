@@ -1,4 +1,6 @@
-// The paths of a build for any other processor: the portable one alone.
+// The paths of a build for any other processor: the portable one, which
+// the program takes, and the model of the AVX-512BW path, for the tests
+// and the benchmark.
 #include "paths.hpp"
 
 #include "divisor_scan.hpp"
@@ -14,6 +16,7 @@ bool always() { return true; }
 
 const scan_path paths[] = {
     {"portable", scan_candidates_portable, always, 1023},
+    {"avx512bw_model", scan_candidates_avx512bw_model, always, 255},
 };
 
 }  // namespace

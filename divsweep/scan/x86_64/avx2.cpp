@@ -73,7 +73,7 @@ void scan_candidates_avx2(std::int32_t n, std::int32_t first, std::int32_t last,
 }
 
 bool avx2_usable() {
-#ifdef DIVISOR_SCAN_BASELINE_ONLY
+#ifdef DIVISOR_SCAN_BASELINE_AT_MOST
     // The benchmark's variant: the path of a processor without AVX2.
     return false;
 #elif defined(__linux__)
