@@ -2,7 +2,8 @@
 // and writes with their error numbers, code pages, the process end, the
 // floating-point control (the program's own, and the standard one around
 // every call into the system) and its exceptions, the stack bounds, the
-// clock and the regional settings.
+// clock, the regional settings, and the end of a process whose stack
+// canary is broken.
 #include "platform_windows.hpp"
 
 #include <windows.h>
@@ -510,3 +511,21 @@ std::uintptr_t platform_line_information_address(std::uintptr_t address) {
                                      link_time_base);
 }
 
+// A check of the stack protector found a routine's canary overwritten: that
+// frame is broken, and perhaps every frame and handler beyond it. Nothing of
+// the program may run on: no handler, no report, no unwinding. One short
+// message on standard error, by the handle taken at start-up (or asked for
+// now) and one call from this frame, which is whole; then the system's fast
+// fail, which ends the process at once with STATUS_STACK_BUFFER_OVERRUN
+// and runs no handler of the process. Every Windows these images run on
+// has it (8 and later).
+extern "C" [[noreturn]] __attribute__((no_stack_protector)) void __stack_chk_fail() {
+    x86_floating_point::load_control(standard_sse_control, standard_x87_control);
+    static const char message[] = "*** stack smashing detected ***: terminated\r\n";
+    static DWORD written = 0;
+    HANDLE error = standard_handles[2] != nullptr ? standard_handles[2]
+                                                  : GetStdHandle(STD_ERROR_HANDLE);
+    WriteFile(error, message, sizeof message - 1, &written, nullptr);
+    asm volatile("int $0x29" : : "c"(FAST_FAIL_STACK_COOKIE_CHECK_FAILURE) : "memory");
+    __builtin_unreachable();
+}
