@@ -1,7 +1,9 @@
 // Windows x86-64 side of the console library: the standard handles, reads
 // and writes with their error numbers, code pages, the process end, the
-// floating-point control and its exceptions, the stack bounds, the clock
-// and the regional settings.
+// floating-point control (the program's own, and the standard one around
+// every call into the system) and its exceptions, the stack bounds, the
+// clock, the regional settings, and the end of a process whose stack
+// canary is broken.
 #include "platform_windows.hpp"
 
 #include <windows.h>
@@ -12,7 +14,40 @@
 #include <cstring>
 #include <string_view>
 
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
 namespace {
+
+// The control words of the Windows x64 convention: every floating-point
+// exception masked, round to nearest, and the x87 unit at double
+// precision. Code that is not the program's (the system's libraries, and
+// whatever DLL an input method, an accessibility tool or a security
+// product puts into every process) may expect them at any call: it may
+// compute 0/0 or overflow on purpose and go on with the IEEE result, and
+// it is owed the precision it was written for.
+constexpr unsigned standard_sse_control = 0x1F80;
+constexpr unsigned short standard_x87_control = 0x027F;
+
+// From its making to its end control is in code that is not the
+// program's: the standard control words, and then the caller's again,
+// whatever that code left behind (sticky status flags, a pending x87
+// exception, other control bits). Every routine of this layer that calls
+// the system holds one.
+class in_system_code {
+public:
+    in_system_code()
+        : sse_control_(x86_floating_point::sse_control()),
+          x87_control_(x86_floating_point::x87_control()) {
+        x86_floating_point::load_control(standard_sse_control, standard_x87_control);
+    }
+    ~in_system_code() { x86_floating_point::load_control(sse_control_, x87_control_); }
+    in_system_code(const in_system_code&) = delete;
+    in_system_code& operator=(const in_system_code&) = delete;
+
+private:
+    unsigned sse_control_;
+    unsigned short x87_control_;
+};
 
 // The records name the standard handles 0, 1 and 2; the system's handles
 // for them are taken once, at start-up. Any other number is no handle.
@@ -37,6 +72,7 @@ bool handle_being_written_is_console() {
 }  // namespace
 
 void platform_bind_standard_handles() {
+    in_system_code system;
     standard_handles[0] = GetStdHandle(STD_INPUT_HANDLE);
     standard_handles[1] = GetStdHandle(STD_OUTPUT_HANDLE);
     standard_handles[2] = GetStdHandle(STD_ERROR_HANDLE);
@@ -91,6 +127,7 @@ bool handle_being_read_is_console() {
 
 long platform_read(int handle, unsigned char* buffer, long size,
                    std::uint32_t* error_number) {
+    in_system_code system;
     handle_being_read = handle_of(handle);
     DWORD got = 0;
     SetLastError(0);
@@ -125,6 +162,7 @@ bool windows_hand_over_complete(bool call_succeeded, std::uint32_t written, std:
 }
 
 bool platform_write(int handle, const unsigned char* buffer, long size) {
+    in_system_code system;
     handle_being_written = handle_of(handle);
     DWORD written = 0;
     BOOL succeeded = WriteFile(handle_being_written, buffer, static_cast<DWORD>(size), &written,
@@ -137,12 +175,16 @@ std::uint32_t platform_channel_code_page(int handle) {
     return handle == 1 || handle == 2 ? output_code_page : 0;
 }
 
-std::uint32_t platform_text_code_page() { return GetACP(); }
+std::uint32_t platform_text_code_page() {
+    in_system_code system;
+    return GetACP();
+}
 
 long platform_convert_text(std::string_view text, std::uint32_t from, std::uint32_t to,
                            char* into, long capacity) {
     // Through UTF-16, the one form both conversions share, in fixed
     // buffers: each byte of the text is one UTF-16 unit at most.
+    in_system_code system;
     wchar_t wide[platform_conversion_bytes];
     if (text.size() > sizeof wide / sizeof wide[0]) return -1;
     int wide_length = MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()),
@@ -157,6 +199,7 @@ std::uint32_t windows_exit_status(unsigned code) { return code == STILL_ACTIVE ?
 
 void platform_exit(unsigned status) {
     // Windows exit statuses have 32 bits: every code fits, but one.
+    in_system_code system;
     ExitProcess(windows_exit_status(status));
 }
 
@@ -170,6 +213,7 @@ void platform_exit(unsigned status) {
 // (platform_read), then ends the process itself, for a program that is
 // computing and reads nothing.
 void platform_set_process_signals() {
+    in_system_code system;
     control_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(
         [](DWORD event) -> BOOL {
@@ -188,13 +232,17 @@ void platform_set_floating_point_control() {
 }
 
 void platform_stack_bounds(std::uintptr_t* low, std::uintptr_t* high) {
+    in_system_code system;
     ULONG_PTR lowest = 0, highest = 0;
     GetCurrentThreadStackLimits(&lowest, &highest);
     *low = lowest;
     *high = highest;
 }
 
-std::uint32_t platform_tick_count() { return GetTickCount(); }
+std::uint32_t platform_tick_count() {
+    in_system_code system;
+    return GetTickCount();
+}
 
 floating_point_fault windows_trap_kind(std::uint32_t exception_code, std::uint32_t mxcsr) {
     switch (exception_code) {
@@ -239,6 +287,7 @@ bool within_stack(DWORD64 address) {
 // One step outward: the state of the calling routine, at the return
 // address into it. False when there is no caller to be trusted.
 bool unwind_to_caller(CONTEXT& state) {
+    in_system_code system;
     DWORD64 stack_before = state.Rsp;
     DWORD64 image_base = 0;
     PRUNTIME_FUNCTION function = RtlLookupFunctionEntry(state.Rip, &image_base, nullptr);
@@ -257,13 +306,27 @@ bool unwind_to_caller(CONTEXT& state) {
     return state.Rip != 0 && state.Rsp > stack_before && within_stack(state.Rsp - sizeof(DWORD64));
 }
 
+// Whether the address lies in the program's own image (its code, the
+// runtime linked into it included), whose extent the loaded header gives.
+bool in_own_image(std::uintptr_t address) {
+    auto start = reinterpret_cast<std::uintptr_t>(&__ImageBase);
+    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS64*>(start + __ImageBase.e_lfanew);
+    return address - start < headers->OptionalHeader.SizeOfImage;
+}
+
 LONG WINAPI on_exception(EXCEPTION_POINTERS* exception) {
+    auto address = reinterpret_cast<std::uintptr_t>(exception->ExceptionRecord->ExceptionAddress);
+    // The handler comes first for every exception of the process. One that
+    // arises in another module's code (a division by zero that a DLL
+    // catches itself, arithmetic done under control words it set itself)
+    // is that code's business: it goes on as it would without this
+    // handler.
+    if (!in_own_image(address)) return EXCEPTION_CONTINUE_SEARCH;
     floating_point_fault fault = windows_trap_kind(exception->ExceptionRecord->ExceptionCode,
                                                    exception->ContextRecord->MxCsr);
     if (fault == floating_point_fault::none) return EXCEPTION_CONTINUE_SEARCH;
     // The report itself must not trap again.
-    x86_floating_point::load_sse_control(x86_floating_point::quiet_sse_control);
-    auto address = reinterpret_cast<std::uintptr_t>(exception->ExceptionRecord->ExceptionAddress);
+    x86_floating_point::load_sse_control(standard_sse_control);
     error_state = *exception->ContextRecord;
     trap_reporter(fault, address, &error_state);
     return EXCEPTION_CONTINUE_SEARCH;  // not reached: the report ends the process
@@ -274,9 +337,9 @@ LONG WINAPI on_exception(EXCEPTION_POINTERS* exception) {
 void platform_run_fatal_stop(void (*report)()) {
     // Nothing in the report may trap. It runs on the program's own stack:
     // the main thread's stack is the size the image asks for, which no
-    // parent can shrink, and the report's depth is known.
-    x86_floating_point::load_control(x86_floating_point::quiet_sse_control,
-                                     x86_floating_point::quiet_x87_control);
+    // parent can shrink, and the report's depth is known. It runs with the
+    // standard control words, which the system code it calls expects.
+    x86_floating_point::load_control(standard_sse_control, standard_x87_control);
     report();
     ExitProcess(STATUS_FATAL_APP_EXIT);  // not reached: the report ends the process
 }
@@ -303,6 +366,7 @@ int platform_call_chain(void* frame, std::uintptr_t* return_addresses, int most)
 
 void platform_install_trap_handler(void (*reporter)(floating_point_fault fault,
                                                     std::uintptr_t address, void* frame)) {
+    in_system_code system;
     trap_reporter = reporter;
     AddVectoredExceptionHandler(1, on_exception);
 }
@@ -316,6 +380,7 @@ char platform_decimal_separator() {
     // The user's default locale becomes the thread's, and the thread's
     // locale is asked, in the ANSI code page, into three characters and
     // the terminator.
+    in_system_code system;
     SetThreadLocale(GetUserDefaultLCID());
     char answer[4] = {};
     int result = GetLocaleInfoA(GetThreadLocale(), LOCALE_SDECIMAL | LOCALE_USE_CP_ACP, answer,
@@ -356,6 +421,7 @@ extern "C" const wchar_t* windows_own_image_path() {
     static bool asked = false;
     if (asked) return known;
     asked = true;
+    in_system_code system;
     static wchar_t loader_path[32768];
     DWORD length = GetModuleFileNameW(nullptr, loader_path, sizeof loader_path / sizeof loader_path[0]);
     if (length == 0 || length >= sizeof loader_path / sizeof loader_path[0]) return nullptr;
@@ -372,6 +438,7 @@ const wchar_t* windows_wide_file_name(const char* name, const char* image_name,
     // surrogate without its pair, which the file system allows).
     if (image_name != nullptr && image_path != nullptr && std::strcmp(name, image_name) == 0)
         return image_path;
+    in_system_code system;
     if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, into, capacity) <= 0)
         return nullptr;
     return into;
@@ -387,6 +454,7 @@ extern "C" const char* windows_own_image_name() {
     asked = true;
     const wchar_t* wide = windows_own_image_path();
     if (wide == nullptr) return nullptr;
+    in_system_code system;
     if (WideCharToMultiByte(CP_UTF8, 0, wide, -1, name, sizeof name, nullptr, nullptr) <= 0)
         return nullptr;
     known = name;
@@ -403,6 +471,7 @@ std::uintptr_t windows_link_time_base(const wchar_t* path) {
     // From the file, not from the header the loader has mapped, which it
     // may rewrite.
     if (path == nullptr) return 0;
+    in_system_code system;
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 0;
@@ -422,8 +491,6 @@ std::uintptr_t windows_link_time_base(const wchar_t* path) {
     return nt->OptionalHeader.ImageBase;
 }
 
-extern "C" IMAGE_DOS_HEADER __ImageBase;
-
 std::uintptr_t windows_link_time_address(std::uintptr_t address, std::uintptr_t run_time_base,
                                          std::uintptr_t link_time_base) {
     // Without the base, a run-time address would name whatever code of
@@ -442,4 +509,23 @@ std::uintptr_t platform_line_information_address(std::uintptr_t address) {
     }
     return windows_link_time_address(address, reinterpret_cast<std::uintptr_t>(&__ImageBase),
                                      link_time_base);
+}
+
+// A check of the stack protector found a routine's canary overwritten: that
+// frame is broken, and perhaps every frame and handler beyond it. Nothing of
+// the program may run on: no handler, no report, no unwinding. One short
+// message on standard error, by the handle taken at start-up (or asked for
+// now) and one call from this frame, which is whole; then the system's fast
+// fail, which ends the process at once with STATUS_STACK_BUFFER_OVERRUN
+// and runs no handler of the process. Every Windows these images run on
+// has it (8 and later).
+extern "C" [[noreturn]] __attribute__((no_stack_protector)) void __stack_chk_fail() {
+    x86_floating_point::load_control(standard_sse_control, standard_x87_control);
+    static const char message[] = "*** stack smashing detected ***: terminated\r\n";
+    static DWORD written = 0;
+    HANDLE error = standard_handles[2] != nullptr ? standard_handles[2]
+                                                  : GetStdHandle(STD_ERROR_HANDLE);
+    WriteFile(error, message, sizeof message - 1, &written, nullptr);
+    asm volatile("int $0x29" : : "c"(FAST_FAIL_STACK_COOKIE_CHECK_FAILURE) : "memory");
+    __builtin_unreachable();
 }

@@ -2,7 +2,7 @@
 # The Windows images as a user meets them. Each .exe is randomisable
 # (dynamic base, high-entropy addresses), terminal-server aware and asks for
 # Windows 8 (6.2) in its header, and carries the stack protector's check
-# (__stack_chk_fail, from MinGW's libssp); and a report still names routine,
+# (__stack_chk_fail, the layer's own); and a report still names routine,
 # line and file when the .exe is loaded anywhere, from a folder whose name
 # is outside the ANSI code page and from a path longer than 260 characters,
 # also named by the device prefix.

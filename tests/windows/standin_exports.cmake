@@ -1,9 +1,19 @@
 cmake_minimum_required(VERSION 3.25)
-# The exports of the console stand-in (console_standin.cpp): every routine
-# the images import from KERNEL32.dll, forwarded to the system's library,
-# but the two the stand-in answers itself.
-# cmake -DOBJDUMP=... -DIMAGES=a.exe;b.exe -DOUTPUT=file.def -P standin_exports.cmake
+# The exports of a stand-in for KERNEL32.dll: every routine the images
+# import from it. In the console stand-in (console_standin.cpp) each is
+# forwarded to the system's library, but the three the stand-in answers
+# itself. With THUNKS (arithmetic_standin.cpp) each is the stand-in's thunk,
+# arithmetic_NAME, listed in the file THUNKS as THUNK(NAME), but the
+# language handler that the system's dispatcher calls, which is no call of
+# the program's.
+# cmake -DOBJDUMP=... -DIMAGES=a.exe;b.exe -DOUTPUT=file.def [-DTHUNKS=file.inc]
+#       -P standin_exports.cmake
 set(own CreateFileW ReadFile SetConsoleCtrlHandler)
+set(library KERNELW8.dll)
+if(THUNKS)
+  set(own)
+  set(library KERNELFP.dll)
+endif()
 set(names)
 foreach(image ${IMAGES})
   execute_process(COMMAND ${OBJDUMP} -p ${image} OUTPUT_VARIABLE header COMMAND_ERROR_IS_FATAL ANY)
@@ -24,13 +34,20 @@ foreach(image ${IMAGES})
 endforeach()
 list(REMOVE_DUPLICATES names)
 list(SORT names)
-set(text "LIBRARY KERNELW8.dll\nEXPORTS\n")
+set(text "LIBRARY ${library}\nEXPORTS\n")
+set(thunks "")
 foreach(name ${own})
   string(APPEND text "  ${name} = standin_${name}\n")
 endforeach()
 foreach(name ${names})
-  if(NOT name IN_LIST own)
+  if(THUNKS AND NOT name STREQUAL "__C_specific_handler")
+    string(APPEND text "  ${name} = arithmetic_${name}\n")
+    string(APPEND thunks "THUNK(${name})\n")
+  elseif(NOT name IN_LIST own)
     string(APPEND text "  ${name} = kernel32.${name}\n")
   endif()
 endforeach()
 file(WRITE ${OUTPUT} "${text}")
+if(THUNKS)
+  file(WRITE ${THUNKS} "${thunks}")
+endif()

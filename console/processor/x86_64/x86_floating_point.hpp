@@ -38,6 +38,14 @@ inline void load_control(unsigned sse_control, unsigned short x87_control) {
     asm volatile("fnclex\n\tfldcw %0" : : "m"(x87_control));
 }
 
+// The SSE control and status register as it is, and the x87 control word.
+inline unsigned sse_control() { return _mm_getcsr(); }
+inline unsigned short x87_control() {
+    unsigned short word = 0;
+    asm volatile("fnstcw %0" : "=m"(word) : : "memory");
+    return word;
+}
+
 // The kind of a combined fault, from the SSE status flags: the status
 // flags of the masked kinds (denormal operand, underflow, inexact result)
 // are sticky and set by ordinary arithmetic, so they name nothing.
