@@ -420,8 +420,12 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
             signal_sent = true;
             drain_from = clock_type::now();
         }
-        if (terminal_side >= 0 &&
-            (blocked_in(pid, 0, 0) || clock_type::now() >= start + std::chrono::milliseconds(300))) {
+        // Only a read already waiting sees the hang-up as an error (EIO): a
+        // read begun after it finds the terminal gone and reads the end of
+        // input. So the terminal hangs up once the program waits in its read,
+        // however long its start takes (an emulated start on a loaded
+        // machine took more than 300 ms in about one run of two).
+        if (terminal_side >= 0 && blocked_in(pid, 0, 0)) {
             close(terminal_side);
             terminal_side = -1;
         }

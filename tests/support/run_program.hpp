@@ -16,7 +16,7 @@ enum class input_kind {
     silent_pipe,       // a pipe that the test keeps open and never writes
     // A terminal (not the program's controlling one) that hangs up while
     // the program waits for it: the test closes its side once the program
-    // reads, or after 300 ms.
+    // is blocked in a read of it.
     hung_up_terminal,
 };
 
