@@ -171,9 +171,19 @@ class browser:
         return result["result"].get("value")
 
     def wait_for(self, expression, seconds=30, every=0.005):
+        """The value of `expression` once it is true, asked again and again;
+        across the page's own navigations too (its reload that isolates it):
+        an evaluation still in the old document when the new one takes its
+        place is dropped, and a loaded machine that answers late makes that
+        likely, so it is asked again of the new document."""
         deadline = time.monotonic() + seconds
         while True:
-            value = self.evaluate(expression)
+            try:
+                value = self.evaluate(expression)
+            except RuntimeError as failure:
+                if not any(gone in str(failure) for gone in NAVIGATED_AWAY):
+                    raise
+                value = None
             if value:
                 return value
             if time.monotonic() > deadline:
@@ -229,6 +239,9 @@ class browser:
 
 
 STATE = "document.getElementById('entry') && document.getElementById('entry').dataset.state"
+# What the browser answers an evaluation whose document went away before it
+# was answered.
+NAVIGATED_AWAY = ("Inspected target navigated or closed", "Execution context was destroyed")
 LONGEST_TYPED = 200
 
 
