@@ -22,7 +22,8 @@ class static_server:
     """The site from a plain static server: no headers of its own, so the
     page's service worker has to add the cross-origin isolation. Like some
     hosts, it may answer the files named in `refused` with 404, answer
-    those in `late` after that many seconds, label files by the types in
+    those in `late` after that many seconds (or, given an event, once the
+    test sets it), label files by the types in
     `types` (by extension), and send the `headers` with every answer. It
     keeps the paths it was asked for, in order, in `asked`."""
 
@@ -58,7 +59,11 @@ class quiet_handler(http.server.SimpleHTTPRequestHandler):
         self.asked.append(self.path)
         name = self.path.split("?")[0].lstrip("/")
         if name in self.late:
-            time.sleep(self.late[name])
+            held = self.late[name]
+            if isinstance(held, threading.Event):
+                held.wait(120)
+            else:
+                time.sleep(held)
         if name in self.refused:
             self.send_error(404)
             return
