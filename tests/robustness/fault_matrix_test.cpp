@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <string>
 
 #include "programs.hpp"
 #include "report_check.hpp"
@@ -41,10 +42,36 @@ const fault faults[] = {
 
 class fault_matrix : public testing::TestWithParam<program_under_test> {};
 
+// The rows of a table that run on this host. A row that cannot is left
+// out; a table none of whose rows could run says it is skipped, with the
+// reason, rather than pass having shown nothing.
+class table_rows {
+public:
+    // Whether the row runs: `why_not` is nullptr where it can.
+    bool run(const char* why_not) {
+        if (why_not == nullptr) {
+            ++ran_;
+            return true;
+        }
+        if (reasons_.find(why_not) == std::string::npos)
+            reasons_ += (reasons_.empty() ? "" : "; ") + std::string(why_not);
+        return false;
+    }
+    // At the end of the table.
+    void skip_if_none_ran() const {
+        if (ran_ == 0) GTEST_SKIP() << (reasons_.empty() ? "the table has no rows" : reasons_);
+    }
+
+private:
+    int ran_ = 0;
+    std::string reasons_;  // why rows were left out, each once
+};
+
 TEST_P(fault_matrix, each_broken_stream_ends_with_its_code) {
     const program_under_test& program = GetParam();
+    table_rows rows;
     for (const fault& f : faults) {
-        if (!can_meet(f.options)) continue;
+        if (!rows.run(left_out_because(f.options))) continue;
         SCOPED_TRACE(f.what);
         run_result run = run_program(program.path, program.dialogue, f.options);
         ASSERT_FALSE(run.timed_out);
@@ -57,6 +84,7 @@ TEST_P(fault_matrix, each_broken_stream_ends_with_its_code) {
             EXPECT_TRUE(matches_report(run.err, plain_report(f.code, program.source_file)));
         }
     }
+    rows.skip_if_none_ran();
 }
 
 TEST_P(fault_matrix, without_standard_error_the_status_still_tells) {
@@ -123,15 +151,16 @@ const surrounding surroundings[] = {
      {.limit = {RLIMIT_STACK, 16 * 1024}, .empty_environment = true}, ending::report},
 };
 
-// Whether the surrounding applies to the program in this build.
-bool applies(const surrounding& s, const program_under_test& program) {
-    if (s.input == given::trap_dialogue && program.trap_dialogue.empty()) return false;
+// Why the surrounding is left out for the program in this build; nullptr
+// where it applies.
+const char* left_out_for(const surrounding& s, const program_under_test& program) {
+    if (s.input == given::trap_dialogue && program.trap_dialogue.empty())
+        return "the program has no floating-point trap";
 #if defined(__SANITIZE_ADDRESS__)
-    // The address sanitizer's own frames and start-up need more than such
-    // a stack holds.
-    if (s.options.limit.resource == RLIMIT_STACK) return false;
+    if (s.options.limit.resource == RLIMIT_STACK)
+        return "the address sanitizer's own frames and start-up need more than such a stack holds";
 #endif
-    return can_meet(s.options);
+    return left_out_because(s.options);
 }
 
 // Runs the program in the surrounding and checks the way it ends.
@@ -175,10 +204,13 @@ void expect_ending(const program_under_test& program, const surrounding& s) {
 
 TEST_P(fault_matrix, hostile_surroundings_change_no_ending) {
     const program_under_test& program = GetParam();
+    table_rows rows;
     for (const surrounding& s : surroundings) {
+        if (!rows.run(left_out_for(s, program))) continue;
         SCOPED_TRACE(s.what);
-        if (applies(s, program)) expect_ending(program, s);
+        expect_ending(program, s);
     }
+    rows.skip_if_none_ran();
 }
 
 // Where the program's stack starts, and so how much of a small limit is
@@ -187,14 +219,16 @@ TEST_P(fault_matrix, hostile_surroundings_change_no_ending) {
 // on, about one start in 30 died in the dynamic loader.)
 TEST_P(fault_matrix, a_small_stack_holds_at_every_start) {
     const program_under_test& program = GetParam();
+    table_rows rows;
     for (const surrounding& s : surroundings) {
-        if (s.options.limit.resource != RLIMIT_STACK || !applies(s, program)) continue;
+        if (s.options.limit.resource != RLIMIT_STACK || !rows.run(left_out_for(s, program))) continue;
         SCOPED_TRACE(s.what);
         for (int start = 0; start < 30 && !HasFailure(); ++start) {
             SCOPED_TRACE(start);
             expect_ending(program, s);
         }
     }
+    rows.skip_if_none_ran();
 }
 
 // A terminal left non-blocking whose output the user stops with Ctrl+S:

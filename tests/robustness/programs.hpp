@@ -28,9 +28,13 @@ inline std::vector<program_under_test> programs_under_test() {
                         "a = b = c = Deux racines :\r\nx1 = 1.0000\r\nx2 = 2.0000\r\n",
                         "1\n1e200\n1\n"});
     {
-        // Every number from 1 to 100 in turn finds any secret.
+        // Every number from 1 to 100 in turn finds any secret. The line
+        // after the secret is the closing pause's: after 100 an empty one
+        // (without it, a game whose secret was 100 waited at a terminal
+        // for ever, about one start in 100).
         std::string guesses;
         for (int n = 1; n <= 100; ++n) guesses += std::to_string(n) + "\n";
+        guesses += "\n";
         programs.push_back({"guesswell", GUESSWELL_PATH, false, "guesswell/guesswell.cpp", guesses, ""});
     }
     programs.push_back({"divsweep", DIVSWEEP_PATH, false, "divsweep/divsweep.cpp", "12\n\n",

@@ -243,19 +243,24 @@ bool can_meet(surrounding_need need) {
     return false;
 }
 
-bool can_meet(const run_options& options) {
-    if ((options.input == input_kind::closed || options.input == input_kind::directory ||
-         options.input == input_kind::hung_up_terminal) &&
-        !can_meet(surrounding_need::linux_standard_input))
-        return false;
-    if (options.signal != 0 && !can_meet(surrounding_need::signal_from_outside)) return false;
-    if (options.blocked_signal != 0 && !can_meet(surrounding_need::blocked_signal)) return false;
+bool can_meet(const run_options& options) { return left_out_because(options) == nullptr; }
+
+const char* left_out_because(const run_options& options) {
+    std::vector<surrounding_need> needs;
+    if (options.input == input_kind::closed || options.input == input_kind::directory ||
+        options.input == input_kind::hung_up_terminal)
+        needs.push_back(surrounding_need::linux_standard_input);
+    if (options.signal != 0) needs.push_back(surrounding_need::signal_from_outside);
+    if (options.blocked_signal != 0) needs.push_back(surrounding_need::blocked_signal);
     switch (options.limit.resource) {
-    case -1: return true;
-    case RLIMIT_STACK: return can_meet(surrounding_need::stack_limit);
-    case RLIMIT_FSIZE: return can_meet(surrounding_need::file_size_limit);
-    default: return can_meet(surrounding_need::memory_limit);
+    case -1: break;
+    case RLIMIT_STACK: needs.push_back(surrounding_need::stack_limit); break;
+    case RLIMIT_FSIZE: needs.push_back(surrounding_need::file_size_limit); break;
+    default: needs.push_back(surrounding_need::memory_limit); break;
     }
+    for (surrounding_need need : needs)
+        if (!can_meet(need)) return left_out_because(need);
+    return nullptr;
 }
 
 const char* left_out_because(surrounding_need need) {
@@ -415,8 +420,12 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
             signal_sent = true;
             drain_from = clock_type::now();
         }
-        if (terminal_side >= 0 &&
-            (blocked_in(pid, 0, 0) || clock_type::now() >= start + std::chrono::milliseconds(300))) {
+        // Only a read already waiting sees the hang-up as an error (EIO): a
+        // read begun after it finds the terminal gone and reads the end of
+        // input. So the terminal hangs up once the program waits in its read,
+        // however long its start takes (an emulated start on a loaded
+        // machine took more than 300 ms in about one run of two).
+        if (terminal_side >= 0 && blocked_in(pid, 0, 0)) {
             close(terminal_side);
             terminal_side = -1;
         }

@@ -16,7 +16,7 @@ enum class input_kind {
     silent_pipe,       // a pipe that the test keeps open and never writes
     // A terminal (not the program's controlling one) that hangs up while
     // the program waits for it: the test closes its side once the program
-    // reads, or after 300 ms.
+    // is blocked in a read of it.
     hung_up_terminal,
 };
 
@@ -86,7 +86,9 @@ run_result run_program(const std::string& path, std::string_view input, run_opti
 // not every way gives: under Wine and under the emulator some surroundings
 // are beyond the host itself, not the program. can_meet() is the one place
 // that says which, and why; a test leaves out what it refuses, and only
-// that (SKIP_WHERE_NOT_MET for a whole test, `continue` for a row).
+// that (SKIP_WHERE_NOT_MET for a whole test, `continue` for a row). A table
+// none of whose rows can run here says it is skipped, with the reason: it
+// has shown nothing.
 enum class surrounding_need {
     exact_terminal_bytes,  // a pseudo-terminal passes the program's bytes as they are
     linux_standard_input,  // descriptor 0 closed, open on a directory, or a terminal hung up
@@ -107,6 +109,8 @@ bool can_meet(surrounding_need need);
 bool can_meet(const run_options& options);
 // Why a need cannot be met here, for the test's note.
 const char* left_out_because(surrounding_need need);
+// Why a run with these options cannot be made here; nullptr when it can.
+const char* left_out_because(const run_options& options);
 
 #define SKIP_WHERE_NOT_MET(need) \
     if (!can_meet(need)) GTEST_SKIP() << left_out_because(need)

@@ -22,7 +22,8 @@ class static_server:
     """The site from a plain static server: no headers of its own, so the
     page's service worker has to add the cross-origin isolation. Like some
     hosts, it may answer the files named in `refused` with 404, answer
-    those in `late` after that many seconds, label files by the types in
+    those in `late` after that many seconds (or, given an event, once the
+    test sets it), label files by the types in
     `types` (by extension), and send the `headers` with every answer. It
     keeps the paths it was asked for, in order, in `asked`."""
 
@@ -58,7 +59,11 @@ class quiet_handler(http.server.SimpleHTTPRequestHandler):
         self.asked.append(self.path)
         name = self.path.split("?")[0].lstrip("/")
         if name in self.late:
-            time.sleep(self.late[name])
+            held = self.late[name]
+            if isinstance(held, threading.Event):
+                held.wait(120)
+            else:
+                time.sleep(held)
         if name in self.refused:
             self.send_error(404)
             return
@@ -171,9 +176,19 @@ class browser:
         return result["result"].get("value")
 
     def wait_for(self, expression, seconds=30, every=0.005):
+        """The value of `expression` once it is true, asked again and again;
+        across the page's own navigations too (its reload that isolates it):
+        an evaluation still in the old document when the new one takes its
+        place is dropped, and a loaded machine that answers late makes that
+        likely, so it is asked again of the new document."""
         deadline = time.monotonic() + seconds
         while True:
-            value = self.evaluate(expression)
+            try:
+                value = self.evaluate(expression)
+            except RuntimeError as failure:
+                if not any(gone in str(failure) for gone in NAVIGATED_AWAY):
+                    raise
+                value = None
             if value:
                 return value
             if time.monotonic() > deadline:
@@ -229,6 +244,9 @@ class browser:
 
 
 STATE = "document.getElementById('entry') && document.getElementById('entry').dataset.state"
+# What the browser answers an evaluation whose document went away before it
+# was answered.
+NAVIGATED_AWAY = ("Inspected target navigated or closed", "Execution context was destroyed")
 LONGEST_TYPED = 200
 
 

@@ -21,6 +21,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.dont_write_bytecode = True
@@ -124,17 +125,23 @@ def reports_without_lines(client, origin):
     return []
 
 
-def typed_while_isolated(client, origin):
+def typed_while_isolated(client, origin, service_worker_held):
     """Typed as soon as the field is there, before the page has reloaded
-    to be isolated."""
-    client.open(f"{origin}/pairdown.html")
-    client.wait_for("document.getElementById('entry') && document.readyState !== 'loading'")
-    if client.evaluate("self.crossOriginIsolated"):
-        return ["the page was isolated at once: the service worker came early"]
-    client.evaluate("document.getElementById('entry').focus()")
-    for line in ("12", "18"):
-        client.type_text(line)
-        client.press_enter()
+    to be isolated. The server holds the service worker back until the
+    page shows both lines typed, however long the typing takes on a loaded
+    machine (keys sent while the page reloads would be lost)."""
+    try:
+        client.open(f"{origin}/pairdown.html")
+        client.wait_for("document.getElementById('entry') && document.readyState !== 'loading'")
+        if client.evaluate("self.crossOriginIsolated"):
+            return ["the page was isolated at once: the service worker came early"]
+        client.evaluate("document.getElementById('entry').focus()")
+        for line in ("12", "18"):
+            client.type_text(line)
+            client.press_enter()
+        client.wait_for("document.getElementById('screen').textContent === '12\\n18\\n'")
+    finally:
+        service_worker_held.set()
     client.wait_for(f"self.crossOriginIsolated && {STATE} === 'waiting'", 30)
     client.press_enter()
     ended_status(client)
@@ -186,6 +193,7 @@ def main():
     isolating = {"Cross-Origin-Opener-Policy": "same-origin",
                  "Cross-Origin-Embedder-Policy": "require-corp"}
     no_site_data = {"site_data_blocked": True}
+    held = threading.Event()
     folder = tempfile.mkdtemp(prefix="page-hosts-")
     cases = [
         ("a new release for a returning visitor",
@@ -202,7 +210,8 @@ def main():
         ("no site data, a server that isolates",
          lambda: on_a_host(site, pairdown_runs, no_site_data, headers=isolating)),
         ("lines typed while the page is isolated",
-         lambda: on_a_host(site, typed_while_isolated, late={"service-worker.js": 1.5})),
+         lambda: on_a_host(site, lambda c, o: typed_while_isolated(c, o, held),
+                           late={"service-worker.js": held})),
         ("lines pasted together, Ctrl+D with Caps Lock",
          lambda: on_a_host(site, pasted_and_caps_lock)),
     ]
