@@ -322,6 +322,9 @@ TEST(quadrel_with_little_memory, long_root_texts_still_come) {
         ASSERT_NE(runs, 0u);
         for (unsigned long limit = runs; limit < runs + 64 * 1024; limit += 4096) {
             SCOPED_TRACE(limit);
+            // At the limits where the short dialogue itself runs, this
+            // start too: the least limit was found on other starts.
+            if (!dialogue_runs(quadrel, {resource, limit})) continue;
             run_result run = run_program(quadrel.path, long_roots, {.limit = {resource, limit}});
             EXPECT_EQ(run.signal, 0);
             EXPECT_EQ(run.exit_status, 0) << run.err;

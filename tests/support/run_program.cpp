@@ -313,6 +313,9 @@ std::string shell_command(const std::string& path) {
 }
 
 run_result run_program(const std::string& path, std::string_view input, run_options options) {
+    // Input for a program that ended before it read it all must fail with
+    // EPIPE, not kill the test.
+    signal(SIGPIPE, SIG_IGN);
     int child_in = -1;
     int input_writer = -1;
     int terminal_side = -1;  // the test's side of a terminal that hangs up
