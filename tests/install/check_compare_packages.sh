@@ -41,7 +41,8 @@ build "$tree" "$work/base.deb"
 # A byte of the program's read-only data, changed.
 rodata_byte() {
   local at byte
-  at=$(readelf -SW "$1" | sed -n 's/^ *\[ *[0-9]*\] *//p' | awk '$1 == ".rodata" { print strtonum("0x" $4) + 8 }')
+  at=$(readelf -SW "$1" | sed -n 's/^ *\[ *[0-9]*\] *\.rodata  *[A-Z]*  *[0-9a-f]*  *\([0-9a-f]*\) .*/\1/p')
+  at=$((16#$at + 8))
   byte=$(od -An -tu1 -j "$at" -N1 "$1" | tr -d ' ')
   printf "\\$(printf %03o $(((byte + 1) % 256)))" | dd of="$1" bs=1 seek="$at" conv=notrunc status=none
 }

@@ -49,10 +49,16 @@ members() {
 # section_of FILE OFFSET: the ELF section that holds byte OFFSET of FILE
 # (nothing for a file that is not ELF, or a byte between sections).
 section_of() {
+  local name type address offset size
+  # The shell reads the hexadecimal fields: not every awk can.
   { readelf -SW "$1" 2>/dev/null || true; } | sed -n 's/^ *\[ *[0-9]*\] *//p' |
-    awk -v at="$2" '$3 ~ /^[0-9a-f]+$/ && $4 ~ /^[0-9a-f]+$/ && $2 != "NOBITS" {
-                      start = strtonum("0x" $4); end = start + strtonum("0x" $5)
-                      if (at >= start && at < end) { print $1; exit } }'
+    while read -r name type address offset size _; do
+      [[ $type != NOBITS && $offset =~ ^[0-9a-f]+$ && $size =~ ^[0-9a-f]+$ ]] || continue
+      if (($2 >= 16#$offset && $2 < 16#$offset + 16#$size)); then
+        echo "$name"
+        break
+      fi
+    done
 }
 
 # files KIND: the files of the unpacked control or data archive that
