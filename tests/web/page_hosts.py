@@ -137,7 +137,10 @@ def typed_while_isolated(lines, closing, out, status):
     the screen show the lines once, as typed, then the output."""
     def problems_of(client, origin):
         client.open(f"{origin}/pairdown.html")
-        client.wait_for("document.getElementById('entry') && document.readyState !== 'loading'")
+        # The page's script has started (it tells so on the status): an
+        # Enter before that would find no handler for the field.
+        client.wait_for("document.getElementById('status') && "
+                        "document.getElementById('status').dataset.told")
         if client.evaluate("self.crossOriginIsolated"):
             return ["the page was isolated at once: the service worker came early"]
         client.evaluate("document.getElementById('entry').focus()")
