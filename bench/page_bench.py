@@ -24,6 +24,7 @@ service worker, whose headers the page needs, and reloads). Its floor is
 import os
 import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -77,6 +78,14 @@ def main():
     shutil.copytree(site, served)
     for name in os.listdir(bench_site):
         shutil.copy(os.path.join(bench_site, name), served)
+    # The reference's page joins the site's release, so that the service
+    # worker isolates it as it does the site's own pages.
+    sources = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    subprocess.run([sys.executable, os.path.join(sources, "tools", "wasm-site-offline"),
+                    os.path.join(sources, "web", "service-worker.js"),
+                    os.path.join(served, "service-worker.js"),
+                    *(os.path.join(served, name) for name in sorted(os.listdir(served))
+                      if name != "service-worker.js")], check=True)
     server = page_client.static_server(served)
     client = page_client.browser()
     status = 0

@@ -50,23 +50,24 @@ find_program(LLVM_DWARFDUMP NAMES llvm-dwarfdump-14 llvm-dwarfdump REQUIRED)
 # module itself.
 set(site_dir ${CMAKE_BINARY_DIR}/site)
 set(site_files)
-foreach(file style.css page.js worker.js host.js service-worker.js)
+foreach(file style.css page.js index.js input_buffer.js worker.js host.js manifest.webmanifest)
   add_custom_command(OUTPUT ${site_dir}/${file}
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/${file} ${site_dir}/${file}
     DEPENDS ${PROJECT_SOURCE_DIR}/web/${file}
     VERBATIM)
   list(APPEND site_files ${site_dir}/${file})
 endforeach()
-# Each page names the release of the files it uses (tools/wasm-site-page).
-set(page_scripts ${site_dir}/style.css ${site_dir}/page.js ${site_dir}/worker.js
-                 ${site_dir}/host.js)
-add_custom_command(OUTPUT ${site_dir}/index.html
-  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/wasm-site-page
-          ${PROJECT_SOURCE_DIR}/web/index.html "" ${site_dir}/index.html ${site_dir}/style.css
-  DEPENDS ${PROJECT_SOURCE_DIR}/tools/wasm-site-page ${PROJECT_SOURCE_DIR}/web/index.html
-          ${site_dir}/style.css
-  VERBATIM)
-list(APPEND site_files ${site_dir}/index.html)
+# The icons that the manifest names, drawn from their source.
+foreach(size 192 512)
+  add_custom_command(OUTPUT ${site_dir}/icon-${size}.png
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/wasm-site-icon
+            ${PROJECT_SOURCE_DIR}/web/icon.txt ${size} ${site_dir}/icon-${size}.png
+    DEPENDS ${PROJECT_SOURCE_DIR}/tools/wasm-site-icon ${PROJECT_SOURCE_DIR}/web/icon.txt
+    VERBATIM)
+  list(APPEND site_files ${site_dir}/icon-${size}.png)
+endforeach()
+# The modules, and their line tables.
+set(page_modules)
 foreach(program quadrel guesswell divsweep pairdown)
   add_custom_command(OUTPUT ${site_dir}/${program}.wasm ${site_dir}/${program}.lines.json
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/wasm-site-module
@@ -74,15 +75,32 @@ foreach(program quadrel guesswell divsweep pairdown)
             ${site_dir}/${program}.wasm ${site_dir}/${program}.lines.json
     DEPENDS ${program} ${PROJECT_SOURCE_DIR}/tools/wasm-site-module
     VERBATIM)
-  add_custom_command(OUTPUT ${site_dir}/${program}.html
+  list(APPEND page_modules ${site_dir}/${program}.wasm ${site_dir}/${program}.lines.json)
+endforeach()
+list(APPEND site_files ${page_modules})
+# Each page names the release of the files it uses (tools/wasm-site-page):
+# every page the same, that of all the scripts and modules, so that the
+# site's pages ask for one address of each and a new release is new
+# throughout. Each carries the site's content security policy.
+set(page_scripts ${site_dir}/style.css ${site_dir}/input_buffer.js ${site_dir}/page.js
+                 ${site_dir}/worker.js ${site_dir}/host.js)
+set(page_policy ${PROJECT_SOURCE_DIR}/web/content-security-policy.txt)
+set(release_files ${page_scripts} ${site_dir}/index.js ${page_modules})
+foreach(program "" quadrel guesswell divsweep pairdown)
+  if(program)
+    set(template ${PROJECT_SOURCE_DIR}/web/program.html)
+    set(page ${site_dir}/${program}.html)
+  else()
+    set(template ${PROJECT_SOURCE_DIR}/web/index.html)
+    set(page ${site_dir}/index.html)
+  endif()
+  add_custom_command(OUTPUT ${page}
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/wasm-site-page
-            ${PROJECT_SOURCE_DIR}/web/program.html ${program} ${site_dir}/${program}.html
-            ${page_scripts} ${site_dir}/${program}.wasm ${site_dir}/${program}.lines.json
-    DEPENDS ${PROJECT_SOURCE_DIR}/tools/wasm-site-page ${PROJECT_SOURCE_DIR}/web/program.html
-            ${page_scripts} ${site_dir}/${program}.wasm ${site_dir}/${program}.lines.json
+            ${template} "${program}" ${page} ${release_files}
+    DEPENDS ${PROJECT_SOURCE_DIR}/tools/wasm-site-page ${template} ${page_policy}
+            ${release_files}
     VERBATIM)
-  list(APPEND site_files ${site_dir}/${program}.wasm ${site_dir}/${program}.lines.json
-              ${site_dir}/${program}.html)
+  list(APPEND site_files ${page})
 endforeach()
 # The licence, then the notices of the code of others that the modules
 # carry, which a copy of the site must carry too.
@@ -93,6 +111,15 @@ add_custom_command(OUTPUT ${site_dir}/LICENSE.txt
           ${PROJECT_SOURCE_DIR}/THIRD-PARTY
   VERBATIM)
 list(APPEND site_files ${site_dir}/LICENSE.txt)
+# The service worker, last: it names the release of the whole site and
+# the files it keeps for use offline (tools/wasm-site-offline).
+add_custom_command(OUTPUT ${site_dir}/service-worker.js
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/wasm-site-offline
+          ${PROJECT_SOURCE_DIR}/web/service-worker.js ${site_dir}/service-worker.js ${site_files}
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/wasm-site-offline ${PROJECT_SOURCE_DIR}/web/service-worker.js
+          ${site_files}
+  VERBATIM)
+list(APPEND site_files ${site_dir}/service-worker.js)
 add_custom_target(site ALL DEPENDS ${site_files})
 
 # The release's artifact: the site as a zip, for any static web host,

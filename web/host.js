@@ -13,10 +13,8 @@
 // is one read of 0 bytes, the end of input for that read alone.
 'use strict';
 
-// The shared buffer: a flag (0 while the page has nothing for the worker,
-// 1 when it has put a line), the line's length, then its bytes.
-const input_capacity = 65536;
-const input_header = 8;
+// The shared buffer's layout is input_buffer.js's, which the worker loads
+// first.
 
 // The line table of a module that has none: its report's frames have
 // their addresses and no lines.
@@ -32,8 +30,7 @@ class program_exit {
 // host's views of the module's memory.
 function make_host(shared, lines, post, extend) {
   const suspending = shared === null;
-  const control = suspending ? null : new Int32Array(shared, 0, 2);
-  const incoming = suspending ? null : new Uint8Array(shared, input_header, input_capacity);
+  const input = suspending ? null : input_buffer.views(shared);
   let line_awaited = null;  // in the fallback: what takes the page's next line
   let memory = null;
   let pending = new Uint8Array(0);
@@ -44,11 +41,7 @@ function make_host(shared, lines, post, extend) {
 
   function next_line() {
     post({ kind: 'read' });
-    Atomics.wait(control, 0, 0);
-    const length = control[1];
-    const line = incoming.slice(0, length);
-    Atomics.store(control, 0, 0);
-    return line;
+    return input_buffer.take(input);
   }
 
   function next_line_later() {

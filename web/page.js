@@ -1,14 +1,16 @@
 // A program's page: a terminal made of the screen (#screen), the line being
-// typed (#entry) and the exit status (#status). The program runs in a Web
+// typed (#entry) and the program's state (#status: what it waits for, and
+// how it ended, with its exit status). The program runs in a Web
 // Worker (worker.js) that blocks while the page collects a line, on a
 // shared buffer where the page is cross-origin isolated, else suspended
 // until the page's message with the line (the body's data-wait says which:
 // "shared" or "suspending").
 //
 // As at a terminal: what the user types is shown on the screen with the
-// line end, Enter sends the line with a line feed, Ctrl+D sends what the
-// field holds without one (at an empty field: the end of input, for one
-// read), and lines pasted together go as the lines they are. Lines typed
+// line end, Enter sends the line with a line feed, the button "Fin de la
+// saisie" (Ctrl+D) sends what the field holds without one (at an empty
+// field: the end of input, for one read), and lines pasted together go as
+// the lines they are. Lines typed
 // before the program asks for one wait their turn, one line to a read,
 // from the moment the page is there: before the program has started too,
 // across the reload that isolates the page. The bytes of standard output
@@ -17,8 +19,8 @@
 // colour.
 'use strict';
 
-const input_capacity = 65536;
-const input_header = 8;
+// The shared buffer's layout is input_buffer.js's, which the page loads
+// first.
 
 const page_channels = { 1: [], 2: [] };
 let page_first_output_ms = null;
@@ -26,14 +28,21 @@ let page_first_output_ms = null;
 const screen = document.getElementById('screen');
 const entry = document.getElementById('entry');
 const status = document.getElementById('status');
+const end_button = document.getElementById('end');
+const again_button = document.getElementById('again');
 const encoder = new TextEncoder();
+const decoder = new TextDecoder();
 
 let suspending = null;  // null until the way the program runs is known
 let worker = null;
-let control = null, incoming = null;
+let input = null;  // the shared buffer's views
 let waiting = false;
 let typed = [];  // lines typed ahead, as bytes
 let carriage_return = { 1: false, 2: false };
+let output_line_ended = false;  // standard output's last byte is a line end
+let computing = null;  // the timer that tells the program is computing
+let ended_at = -Infinity;  // when the program last ended
+let reloading = false;  // the page is being reloaded to be isolated
 
 // The session's storage, where the browser gives one: a policy that blocks
 // the site's data makes it throw.
@@ -70,27 +79,95 @@ function show_output(channel, bytes) {
 
 function set_state(state) { entry.dataset.state = state; }
 
+// What the status says, and its kind (data-told) for scripts: "starting",
+// "waiting", "computing", "closing", "ended", "stopped" or "failed".
+function tell(kind, text) {
+  status.dataset.told = kind;
+  status.textContent = text;
+}
+
+// A program that runs longer than a blink is said to compute; a shorter
+// run between two reads changes nothing on the status, which a screen
+// reader would otherwise announce at every line.
+function running() {
+  set_state('running');
+  clearTimeout(computing);
+  computing = setTimeout(() => tell('computing', 'Le programme calcule…'), 400);
+}
+
+// The four programs write every prompt without a line end and every
+// outcome with one, and then wait for the closing Enter: a read after a
+// line end of standard output is that pause.
+function wait_for_a_line() {
+  clearTimeout(computing);
+  set_state('waiting');
+  if (output_line_ended) tell('closing', 'Appuyez sur Entrée pour terminer.');
+  else tell('waiting', 'Le programme attend votre réponse : tapez-la, puis Entrée.');
+}
+
+// What an error's exit status means, in words; in the exception style
+// (217), the report's class of error tells it.
+const meanings = {
+  100: "une lecture après la fin de l'entrée",
+  101: "l'écriture du programme n'a pas pu se faire",
+  106: "une réponse qui n'est pas un nombre écrit comme le programme l'attend",
+  200: 'une division par zéro',
+  205: 'un résultat trop grand pour les nombres réels (dépassement de capacité)',
+  207: 'un calcul impossible sur les nombres réels (opération invalide)',
+};
+const exception_meanings = [
+  ['EInvalidOp', meanings[207]], ['EOverflow', meanings[205]], ['EZeroDivide', meanings[200]],
+  ['Invalid input', meanings[106]], ['Disk Full', meanings[101]],
+];
+function meaning_of(code) {
+  if (code === 217) {
+    let report = '';
+    for (const byte of page_channels[2]) report += String.fromCharCode(byte);
+    const found = exception_meanings.find(([mark]) => report.includes(mark));
+    return found ? found[1] : "une erreur que le programme n'a pas traitée";
+  }
+  return meanings[code] || "une erreur d'exécution";
+}
+
+// Once the program has ended, nothing more can be typed for it: the field
+// and the end button are off, and "Recommencer" has the focus.
+function ended() {
+  ended_at = performance.now();
+  clearTimeout(computing);
+  set_state('ended');
+  entry.disabled = true;
+  end_button.disabled = true;
+  again_button.focus();
+}
+
+function could_not_run(why) {
+  tell('failed', `Le programme n'a pas pu tourner : ${why}`);
+  ended();
+}
+
 function deliver(line) {
   if (suspending) {
     worker.postMessage({ kind: 'line', line });
   } else {
     // A line longer than the shared buffer goes over in pieces, one a
     // read, as through a pipe: the rest waits at the head of the queue.
-    if (line.length > input_capacity) typed.unshift(line.subarray(input_capacity));
-    incoming.set(line.subarray(0, input_capacity));
-    control[1] = Math.min(line.length, input_capacity);
-    Atomics.store(control, 0, 1);
-    Atomics.notify(control, 0);
+    const went = input_buffer.put(input, line);
+    if (went < line.length) typed.unshift(line.subarray(went));
   }
   waiting = false;
-  set_state('running');
+  running();
 }
 
 function send(text) {
   show(text, 'typed');
   const line = encoder.encode(text);
-  if (waiting) deliver(line);
-  else typed.push(line);
+  if (waiting) {
+    deliver(line);
+  } else {
+    typed.push(line);
+    // Typed while the page is being reloaded: kept with the others.
+    if (reloading) keep_typed();
+  }
 }
 
 // What the field holds, with a line end or without (Ctrl+D, or its
@@ -122,44 +199,58 @@ function start() {
   page_channels[1] = [];
   page_channels[2] = [];
   carriage_return = { 1: false, 2: false };
+  output_line_ended = false;
   waiting = false;
-  const shared = suspending ? null : new SharedArrayBuffer(input_header + input_capacity);
-  if (shared) {
-    control = new Int32Array(shared, 0, 2);
-    incoming = new Uint8Array(shared, input_header, input_capacity);
+  worker = null;
+  delete status.dataset.exitStatus;
+  entry.disabled = false;
+  end_button.disabled = false;
+  entry.focus();
+  tell('starting', 'Le programme démarre…');
+  set_state('running');
+  let shared = null;
+  try {
+    // A policy of the page (Trusted Types, a CSP without worker-src) may
+    // refuse the worker: the page says so rather than stay blank.
+    shared = suspending ? null : input_buffer.make();
+    if (shared) input = input_buffer.views(shared);
+    worker = new Worker(`worker.js?r=${document.body.dataset.release}`);
+  } catch (failure) {
+    could_not_run(failure && failure.message || String(failure));
+    return;
   }
-  worker = new Worker(`worker.js?r=${document.body.dataset.release}`);
   const started = performance.now();
   worker.onmessage = ({ data }) => {
     if (data.kind === 'output') {
       if (page_first_output_ms === null) page_first_output_ms = performance.now();
       page_channels[data.channel].push(...data.bytes);
+      if (data.channel === 1 && data.bytes.length > 0)
+        output_line_ended = data.bytes[data.bytes.length - 1] === 10;
       show_output(data.channel, data.bytes);
     } else if (data.kind === 'read') {
       waiting = true;
       if (typed.length > 0) deliver(typed.shift());
-      else set_state('waiting');
+      else wait_for_a_line();
     } else if (data.kind === 'exit') {
-      set_state('ended');
       status.dataset.exitStatus = String(data.status);
-      status.textContent = `Programme terminé, code de sortie ${data.status}.`;
+      if (data.status === 0) {
+        tell('ended', 'Programme terminé normalement (code de sortie 0).');
+      } else {
+        tell('stopped', `Programme arrêté par une erreur : ${meaning_of(data.status)} ` +
+                        `(code de sortie ${data.status}).`);
+      }
+      ended();
     } else if (data.kind === 'failure') {
-      set_state('ended');
-      status.textContent = `Le programme n'a pas pu tourner : ${data.message}`;
+      could_not_run(data.message);
     }
   };
   // The worker's script or the host did not load.
   worker.onerror = (event) => {
     event.preventDefault();
-    set_state('ended');
-    status.textContent = `Le programme n'a pas pu tourner : ${event.message || 'worker.js'}`;
+    could_not_run(event.message || 'worker.js');
   };
-  delete status.dataset.exitStatus;
-  status.textContent = '';
-  set_state('running');
   worker.postMessage({ program: document.body.dataset.program, shared });
   window.page_started_ms = started;
-  entry.focus();
 }
 
 // Started again by its button: a new screen, nothing typed ahead.
@@ -183,12 +274,23 @@ document.getElementById('line').addEventListener('submit', (event) => {
   send_field('\n');
 });
 entry.addEventListener('paste', paste);
-document.getElementById('end').addEventListener('click', () => {
+end_button.addEventListener('click', () => {
   send_field('');
   entry.focus();
 });
-document.getElementById('again').addEventListener('click', start_again);
-screen.addEventListener('click', () => entry.focus());
+again_button.addEventListener('click', start_again);
+// "Recommencer" has the focus once the program has ended: an Enter that
+// comes at once after the end is the closing Enter pressed twice or held,
+// not a wish to start again, and the screen with the outcome stays.
+again_button.addEventListener('keydown', (event) => {
+  if ((event.key === 'Enter' || event.key === ' ') && performance.now() - ended_at < 500)
+    event.preventDefault();
+});
+screen.addEventListener('click', () => (entry.disabled ? again_button : entry).focus());
+// quadrel's hint, that a real number is typed with a point, is read with
+// its field.
+if (getComputedStyle(document.getElementById('hint')).display !== 'none')
+  entry.setAttribute('aria-describedby', 'hint');
 
 function start_page(suspends) {
   suspending = suspends;
@@ -196,19 +298,22 @@ function start_page(suspends) {
   start();
 }
 
-// Lines typed while the page is being isolated cross its reload.
+// Lines typed while the page is being isolated cross its reload, as the
+// text they were typed as (whole lines of text: the program has not read a
+// piece of any yet).
 const typed_across_reload = 'typed_across_reload';
 function keep_typed() {
-  return store(typed_across_reload,
-               JSON.stringify(typed.map((line) => String.fromCharCode(...line))));
+  return store(typed_across_reload, JSON.stringify(typed.map((line) => decoder.decode(line))));
 }
 function take_kept_typed() {
   const kept = stored(typed_across_reload);
   store(typed_across_reload, null);
   if (kept === null) return;
-  for (const text of JSON.parse(kept)) {
+  let texts = [];
+  try { texts = JSON.parse(kept); } catch { /* not the page's own: nothing kept */ }
+  for (const text of texts) {
     show(text, 'typed');
-    typed.push(Uint8Array.from(text, (c) => c.charCodeAt(0)));
+    typed.push(encoder.encode(text));
   }
 }
 
@@ -227,8 +332,12 @@ async function isolate_then_start() {
     return;
   }
   const fall_back = (why) => {
-    if ('Suspending' in WebAssembly && 'promising' in WebAssembly) start_page(true);
-    else status.textContent = why;
+    if ('Suspending' in WebAssembly && 'promising' in WebAssembly) {
+      start_page(true);
+    } else {
+      tell('failed', why);
+      ended();
+    }
   };
   if (!('serviceWorker' in navigator)) {
     fall_back("Ce navigateur ne peut pas faire tourner les programmes ici (pas d'isolation).");
@@ -251,7 +360,9 @@ async function isolate_then_start() {
     fall_back("Ce navigateur ne garde pas les données de ce site : pas d'isolation.");
     return;
   }
+  reloading = true;
   location.reload();
 }
 
+tell('starting', 'Préparation de la page…');
 isolate_then_start();

@@ -5,11 +5,12 @@
 // message of its own, and the module is suspended while it waits.
 //
 // The worker's own address carries the release of the page that made it
-// (worker.js?r=...): the host and the module are asked for with the same,
+// (worker.js?r=...): the host, the input buffer's layout and the module
+// are asked for with the same,
 // so that a browser's cache never mixes two releases.
 'use strict';
 const release = self.location.search;
-importScripts(`host.js${release}`);
+importScripts(`input_buffer.js${release}`, `host.js${release}`);
 
 let give_line = null;
 

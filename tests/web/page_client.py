@@ -6,6 +6,7 @@ The browser is spoken to over the DevTools protocol through a pipe
 (--remote-debugging-pipe: commands on the browser's descriptor 3, answers
 on its descriptor 4, each a JSON text ended by a 0 byte).
 """
+import argparse
 import base64
 import functools
 import http.server
@@ -25,14 +26,15 @@ class static_server:
     those in `late` after that many seconds (or, given an event, once the
     test sets it), label files by the types in
     `types` (by extension), and send the `headers` with every answer. It
-    keeps the paths it was asked for, in order, in `asked`."""
+    keeps the paths it was asked for, in order, in `asked`. With a `port`,
+    it serves there (the same origin as a server closed before)."""
 
-    def __init__(self, folder, refused=(), late=None, types=None, headers=None):
+    def __init__(self, folder, refused=(), late=None, types=None, headers=None, port=0):
         self.asked = []
         handler = functools.partial(quiet_handler, directory=folder, refused=frozenset(refused),
                                     late=late or {}, types=types or {}, headers=headers or {},
                                     asked=self.asked)
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
         self.port = self.server.server_address[1]
@@ -46,7 +48,7 @@ class static_server:
 class quiet_handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".wasm": "application/wasm", ".js": "text/javascript",
-                      ".json": "application/json"}
+                      ".json": "application/json", ".webmanifest": "application/manifest+json"}
 
     def __init__(self, *arguments, refused=frozenset(), late=None, types=None, headers=None,
                  asked=None, **options):
@@ -78,13 +80,60 @@ class quiet_handler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-class browser:
+def arguments_with_browser():
+    """A test's arguments, with --browser: the engine the test drives."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--browser", choices=("chromium", "firefox"), default="chromium")
+    return parser
+
+
+def browser(language=None, names_of_this_machine=(), site_data_blocked=False, engine="chromium"):
+    """A headless browser with one page, of the engine named: chromium or
+    firefox (Firefox ESR)."""
+    kind = chromium if engine == "chromium" else firefox
+    return kind(language, names_of_this_machine, site_data_blocked)
+
+
+# The middle of an element, brought into view: where a hand clicks it.
+CENTRE = """(() => {
+    const element = document.getElementById('ID');
+    element.scrollIntoView({block: 'center'});
+    const box = element.getBoundingClientRect();
+    return [box.left + box.width / 2, box.top + box.height / 2];
+})()"""
+
+
+def stop(process, ask_to_close):
+    """A browser asked to close, and killed if it has not within 10 s."""
+    try:
+        ask_to_close()
+    except Exception:
+        pass
+    try:
+        process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+def serve_and_open(parser):
+    """A test's arguments (its parser given the site's folder), the site's
+    plain static server and the browser named: (arguments, server, client)."""
+    parser.add_argument("site")
+    arguments = parser.parse_args()
+    return (arguments, static_server(arguments.site),
+            browser(engine=arguments.browser))
+
+
+class chromium:
     """Headless chromium with one page. With a language, the page and its
     workers format numbers as in that language. With site_data_blocked,
     no site may keep data. The host names in
     `names_of_this_machine` reach this machine, as the name of a school's
     server would; unlike 127.0.0.1, an origin of such a name over plain
     HTTP is not secure."""
+
+    browser_name = "chromium"
 
     def __init__(self, language=None, names_of_this_machine=(), site_data_blocked=False):
         self.profile = tempfile.mkdtemp(prefix="page-client-")
@@ -132,15 +181,7 @@ class browser:
             self.call("Emulation.setLocaleOverride", {"locale": language}, session=self.session)
 
     def close(self):
-        try:
-            self.call("Browser.close")
-        except Exception:
-            pass
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        stop(self.process, lambda: self.call("Browser.close"))
         os.close(self.commands)
         os.close(self.answers)
         shutil.rmtree(self.profile, ignore_errors=True)
@@ -216,12 +257,7 @@ class browser:
     def click(self, element_id):
         """A press and release of the mouse at the middle of the element, as
         a hand does it: the element takes the focus, as a tap gives it."""
-        at = self.evaluate(f"""(() => {{
-            const element = document.getElementById('{element_id}');
-            element.scrollIntoView({{block: 'center'}});
-            const box = element.getBoundingClientRect();
-            return [box.left + box.width / 2, box.top + box.height / 2];
-        }})()""")
+        at = self.evaluate(CENTRE.replace("ID", element_id))
         for kind in ("mousePressed", "mouseReleased"):
             self.call("Input.dispatchMouseEvent", {"type": kind, "x": at[0], "y": at[1],
                                                    "button": "left", "clickCount": 1},
@@ -232,6 +268,18 @@ class browser:
         self.key(type="keyDown", key=key, code="KeyD", windowsVirtualKeyCode=68, modifiers=2)
         self.key(type="keyUp", key=key, code="KeyD", windowsVirtualKeyCode=68, modifiers=2)
 
+    def emulate_phone(self, width, height, scale):
+        """A phone's screen, its scale, touch."""
+        self.call("Emulation.setDeviceMetricsOverride",
+                  {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": True},
+                  session=self.session)
+        self.call("Emulation.setTouchEmulationEnabled", {"enabled": True}, session=self.session)
+
+    def screenshot(self, path):
+        shot = self.call("Page.captureScreenshot", {"format": "png"}, session=self.session)
+        with open(path, "wb") as file:
+            file.write(base64.b64decode(shot["data"]))
+
     def paste_lines(self, text):
         """Text pasted into the page's field as a clipboard gives it, line
         ends and all (Input.insertText would drop them first)."""
@@ -241,6 +289,203 @@ class browser:
             document.getElementById('entry').dispatchEvent(new ClipboardEvent('paste',
                 {{clipboardData: data, bubbles: true, cancelable: true}}));
         }})()""")
+
+
+class firefox:
+    """Headless Firefox ESR with one page, spoken to over WebDriver BiDi
+    (--remote-debugging-port: a WebSocket, through Debian's
+    python3-websockets), with the same calls as `chromium`. With a
+    language, the browser's own (its language pack: firefox-esr-l10n-fr
+    for French), which the page and its workers format numbers in."""
+
+    browser_name = "firefox"
+
+    def __init__(self, language=None, names_of_this_machine=(), site_data_blocked=False):
+        import asyncio
+        import websockets
+        self.asyncio = asyncio
+        self.profile = tempfile.mkdtemp(prefix="page-client-")
+        preferences = {
+            "browser.shell.checkDefaultBrowser": False,
+            "browser.startup.homepage_override.mstone": "ignore",
+            "datareporting.policy.dataSubmissionEnabled": False,
+            "toolkit.telemetry.reportingpolicy.firstRun": False,
+            "app.update.disabledForTesting": True,
+            # The language packs that Debian installs beside the browser.
+            "extensions.autoDisableScopes": 0,
+            "extensions.enabledScopes": 15,
+        }
+        if language:
+            preferences["intl.locale.requested"] = language
+            preferences["intl.accept_languages"] = language
+        if names_of_this_machine:
+            preferences["network.dns.localDomains"] = ",".join(names_of_this_machine)
+        if site_data_blocked:
+            # No site keeps data: no storage and no service worker.
+            preferences["network.cookie.cookieBehavior"] = 2
+        with open(os.path.join(self.profile, "user.js"), "w") as file:
+            for name, value in preferences.items():
+                file.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
+        program = shutil.which("firefox-esr") or shutil.which("firefox") or "/usr/bin/firefox-esr"
+        self.process = subprocess.Popen(
+            [program, "--headless", "--no-remote", "--profile", self.profile,
+             "--remote-debugging-port=0", "about:blank"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+            env={**os.environ, "HOME": self.profile, "XDG_CONFIG_HOME": self.profile,
+                 "XDG_CACHE_HOME": self.profile, "MOZ_CRASHREPORTER_DISABLE": "1"})
+        address = None
+        for line in self.process.stderr:
+            text = line.decode(errors="replace")
+            if "WebDriver BiDi listening on " in text:
+                address = text.split("listening on ", 1)[1].strip()
+                break
+        if address is None:
+            raise RuntimeError("Firefox gave no WebDriver BiDi address")
+        # The rest of what the browser writes, read and dropped.
+        threading.Thread(target=lambda: [None for _ in self.process.stderr], daemon=True).start()
+        self.loop = asyncio.new_event_loop()
+        threading.Thread(target=self.loop.run_forever, daemon=True).start()
+
+        async def connect():
+            return await websockets.connect(f"{address}/session", max_size=None)
+        try:
+            self.socket = self.run(connect(), 30)
+            self.next_id = 0
+            self.call("session.new", {"capabilities": {}})
+            self.context = self.call("browsingContext.getTree", {})["contexts"][0]["context"]
+        except BaseException:
+            self.process.kill()
+            self.process.wait()
+            raise
+
+    def run(self, coroutine, seconds=None):
+        return self.asyncio.run_coroutine_threadsafe(coroutine, self.loop).result(seconds)
+
+    async def exchange(self, command):
+        await self.socket.send(json.dumps(command))
+        while True:
+            answer = json.loads(await self.socket.recv())
+            if answer.get("id") == command["id"]:
+                return answer
+
+    def call(self, method, params=None, session=None):
+        self.next_id += 1
+        answer = self.run(self.exchange({"id": self.next_id, "method": method,
+                                         "params": params or {}}))
+        if answer.get("type") == "error" or "error" in answer:
+            raise RuntimeError(f"{method}: {answer.get('error')}: {answer.get('message')}")
+        return answer.get("result", {})
+
+    def close(self):
+        stop(self.process, lambda: self.call("browser.close"))
+        try:
+            self.run(self.socket.close(), 5)
+        except Exception:
+            pass
+        self.loop.call_soon_threadsafe(self.loop.stop)
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    @staticmethod
+    def value(remote):
+        """A value of the page, as the protocol serializes it."""
+        kind, value = remote.get("type"), remote.get("value")
+        if kind in ("undefined", "null"):
+            return None
+        if kind == "number":
+            return {"NaN": float("nan"), "-0": -0.0, "Infinity": float("inf"),
+                    "-Infinity": float("-inf")}.get(value, value) if isinstance(value, str) \
+                else value
+        if kind in ("string", "boolean"):
+            return value
+        if kind == "bigint":
+            return int(value)
+        if kind in ("array", "set"):
+            return [firefox.value(item) for item in value or []]
+        if kind in ("object", "map"):
+            return {(key if isinstance(key, str) else firefox.value(key)): firefox.value(item)
+                    for key, item in value or []}
+        return None
+
+    def evaluate(self, expression):
+        # While a page is being replaced its realm may go: asked again.
+        for attempt in range(100):
+            try:
+                result = self.call("script.evaluate", {
+                    "expression": expression, "target": {"context": self.context},
+                    "awaitPromise": True, "resultOwnership": "none",
+                    "serializationOptions": {"maxObjectDepth": 8}})
+                break
+            except RuntimeError:
+                if attempt == 99:
+                    raise
+                time.sleep(0.05)
+        if result.get("type") == "exception":
+            raise RuntimeError(f"{expression}: {result['exceptionDetails'].get('text')}")
+        return self.value(result["result"])
+
+    wait_for = chromium.wait_for
+
+    def open(self, url):
+        try:
+            self.call("browsingContext.navigate",
+                      {"context": self.context, "url": url, "wait": "interactive"})
+        except RuntimeError:
+            pass  # a page that cannot be reached: the browser shows why
+
+    def keys(self, actions):
+        self.call("input.performActions", {"context": self.context, "actions": [
+            {"type": "key", "id": "keyboard", "actions": actions}]})
+
+    def type_text(self, text):
+        if text:
+            self.keys([action for character in text for action in
+                       ({"type": "keyDown", "value": character},
+                        {"type": "keyUp", "value": character})])
+
+    def paste(self, text):
+        """Text put into the focused field as a paste or an input method
+        puts it: one edit."""
+        self.evaluate(f"document.execCommand('insertText', false, {json.dumps(text)})")
+
+    def press_enter(self):
+        self.keys([{"type": "keyDown", "value": "\ue006"}, {"type": "keyUp", "value": "\ue006"}])
+
+    def press_control_d(self, key="d"):
+        self.keys([{"type": "keyDown", "value": "\ue009"}, {"type": "keyDown", "value": key},
+                   {"type": "keyUp", "value": key}, {"type": "keyUp", "value": "\ue009"}])
+
+    def click(self, element_id):
+        at = self.evaluate(CENTRE.replace("ID", element_id))
+        self.call("input.performActions", {"context": self.context, "actions": [
+            {"type": "pointer", "id": "pointer", "parameters": {"pointerType": self.pointer},
+             "actions": [{"type": "pointerMove", "x": round(at[0]), "y": round(at[1])},
+                         {"type": "pointerDown", "button": 0},
+                         {"type": "pointerUp", "button": 0}]}]})
+        self.call("input.releaseActions", {"context": self.context})
+
+    pointer = "mouse"
+
+    def paste_lines(self, text):
+        """As chromium's; Firefox takes no clipboardData in the event's
+        constructor, so the event is given it after."""
+        self.evaluate(f"""(() => {{
+            const data = new DataTransfer();
+            data.setData('text/plain', {json.dumps(text)});
+            const paste = new ClipboardEvent('paste', {{bubbles: true, cancelable: true}});
+            Object.defineProperty(paste, 'clipboardData', {{value: data}});
+            document.getElementById('entry').dispatchEvent(paste);
+        }})()""")
+
+    def emulate_phone(self, width, height, scale):
+        """A phone's screen and its scale; a finger's taps."""
+        self.call("browsingContext.setViewport", {"context": self.context,
+                  "viewport": {"width": width, "height": height}, "devicePixelRatio": scale})
+        self.pointer = "touch"
+
+    def screenshot(self, path):
+        shot = self.call("browsingContext.captureScreenshot", {"context": self.context})
+        with open(path, "wb") as file:
+            file.write(base64.b64decode(shot["data"]))
 
 
 STATE = "document.getElementById('entry') && document.getElementById('entry').dataset.state"

@@ -8,10 +8,13 @@ does there before and around a program's questions:
   module's line table, one that lacks the worker's script or the host's;
 - a browser that keeps no site data, from a plain server and from one that
   sends the isolation headers itself;
-- lines typed while the page is still being isolated, lines pasted
-  together, Ctrl+D with Caps Lock on.
+- lines typed while the page is still being isolated (one of 250,000
+  bytes, one with a letter that is not ASCII), lines pasted together,
+  Ctrl+D with Caps Lock on;
+- a server that sends the site's content security policy as a header; a
+  page whose policy refuses the program's worker (Trusted Types).
 
-    page_hosts.py SITE PAGE_TOOL TEMPLATE
+    page_hosts.py [--browser chromium|firefox] SITE PAGE_TOOL TEMPLATE
 
 PAGE_TOOL is tools/wasm-site-page, which makes the new release's pages
 from the programs' TEMPLATE (web/program.html).
@@ -59,6 +62,9 @@ def pairdown_runs(client, origin, isolated=True):
     return problems
 
 
+ENGINE = "chromium"
+
+
 def a_new_release(site, page_tool, template, folder):
     """The old release visited, then the new one put in its place by a
     host that dates the files with the release (as its zip does): the
@@ -66,7 +72,7 @@ def a_new_release(site, page_tool, template, folder):
     shutil.copytree(site, folder)
     dated(folder, 30 * DAY)
     server = page_client.static_server(folder)
-    client = page_client.browser()
+    client = page_client.browser(engine=ENGINE)
     problems = []
     try:
         for program in ("quadrel", "pairdown"):
@@ -76,7 +82,7 @@ def a_new_release(site, page_tool, template, folder):
             with open(os.path.join(folder, name), "a") as file:
                 file.write("\nself.page_release_mark = 'new';\n")
         scripts = [os.path.join(folder, name)
-                   for name in ("style.css", "page.js", "worker.js", "host.js")]
+                   for name in ("style.css", "input_buffer.js", "page.js", "worker.js", "host.js")]
         for program in ("quadrel", "pairdown"):
             subprocess.run([sys.executable, page_tool, template,
                             program, os.path.join(folder, f"{program}.html"), *scripts,
@@ -100,7 +106,7 @@ def a_new_release(site, page_tool, template, folder):
 
 def on_a_host(site, problems_of, browser_options=None, **host):
     server = page_client.static_server(site, **host)
-    client = page_client.browser(**(browser_options or {}))
+    client = page_client.browser(**(browser_options or {}), engine=ENGINE)
     try:
         return problems_of(client, server.origin)
     finally:
@@ -125,33 +131,81 @@ def reports_without_lines(client, origin):
     return []
 
 
-def typed_while_isolated(client, origin, service_worker_held):
-    """Typed as soon as the field is there, before the page has reloaded
-    to be isolated. The server holds the service worker back until the
-    page shows both lines typed, however long the typing takes on a loaded
+def typed_while_isolated(lines, closing, out, status):
+    """`lines` typed as soon as the field is there, before the page has
+    reloaded to be isolated (a long one pasted), then Enter at the closing
+    pause if `closing`: pairdown must write `out` and end with `status`,
+    the screen show the lines once, as typed, then the output. The server
+    holds the service worker back (the event returned) until the page
+    shows the lines typed, however long the typing takes on a loaded
     machine (keys sent while the page reloads would be lost)."""
-    try:
-        client.open(f"{origin}/pairdown.html")
-        client.wait_for("document.getElementById('entry') && document.readyState !== 'loading'")
-        if client.evaluate("self.crossOriginIsolated"):
-            return ["the page was isolated at once: the service worker came early"]
-        client.evaluate("document.getElementById('entry').focus()")
-        for line in ("12", "18"):
-            client.type_text(line)
+    held = threading.Event()
+
+    def problems_of(client, origin):
+        shown = "".join(f"{line}\n" for line in lines)
+        try:
+            client.open(f"{origin}/pairdown.html")
+            # The page's script has started (it tells so on the status): an
+            # Enter before that would find no handler for the field.
+            client.wait_for("document.getElementById('status') && "
+                            "document.getElementById('status').dataset.told")
+            if client.evaluate("self.crossOriginIsolated"):
+                return ["the page was isolated at once: the service worker came early"]
+            client.evaluate("document.getElementById('entry').focus()")
+            for line in lines:
+                if len(line) > page_client.LONGEST_TYPED:
+                    client.paste(line)
+                else:
+                    client.type_text(line)
+                client.press_enter()
+            client.wait_for("document.getElementById('screen').textContent.length >= "
+                            f"{len(shown)}")
+        finally:
+            held.set()
+        if closing:
+            client.wait_for(f"self.crossOriginIsolated && {STATE} === 'waiting'", 30)
             client.press_enter()
-        client.wait_for("document.getElementById('screen').textContent === '12\\n18\\n'")
-    finally:
-        service_worker_held.set()
-    client.wait_for(f"self.crossOriginIsolated && {STATE} === 'waiting'", 30)
-    client.press_enter()
-    ended_status(client)
-    screen = client.evaluate("document.getElementById('screen').textContent")
-    problems = []
-    if output(client) != ITS_OUTPUT:
-        problems.append(f"pairdown wrote {output(client)!r}")
-    if screen != "12\n18\na = b = PGCD = 6\n\n":
-        problems.append(f"the screen shows {screen!r}")
+        ended_status(client)
+        screen = client.evaluate("document.getElementById('screen').textContent")
+        problems = []
+        if output(client) != out:
+            problems.append(f"pairdown wrote {output(client)!r}")
+        got = int(client.evaluate("document.getElementById('status').dataset.exitStatus"))
+        if got != status:
+            problems.append(f"pairdown ended with {got}")
+        # The lines typed, once; after them, a normal run's output and
+        # its closing Enter.
+        if not screen.startswith(shown):
+            problems.append(f"the screen starts {screen[:60]!r}, not with the lines typed")
+        elif status == 0 and screen[len(shown):] != \
+                out.decode("latin-1").replace("\r\n", "\n") + "\n":
+            problems.append(f"after the lines typed the screen shows {screen[len(shown):]!r}")
+        return problems
+    return problems_of, held
+
+
+def with_the_policy(client, origin):
+    """The site's policy sent as a header too: the pages, their style, the
+    worker, the module, all as without it."""
+    problems = pairdown_runs(client, origin)
+    client.open(f"{origin}/index.html")
+    client.wait_for("document.readyState === 'complete'")
+    if client.evaluate("getComputedStyle(document.body).backgroundColor") != "rgb(250, 250, 250)":
+        problems.append("under the policy, the index has no style")
     return problems
+
+
+def worker_refused(client, origin):
+    """A page under Trusted Types, which refuse a worker made from a plain
+    address: the page says that the program could not run."""
+    client.open(f"{origin}/pairdown.html")
+    client.wait_for("document.readyState === 'complete'")
+    if not client.evaluate("'trustedTypes' in self"):
+        return None
+    said = ended_status(client)
+    if not said.startswith("Le programme n'a pas pu tourner"):
+        return [f"with the worker refused, the page says {said!r}"]
+    return []
 
 
 def pasted_and_caps_lock(client, origin):
@@ -189,11 +243,23 @@ def pasted_and_caps_lock(client, origin):
 
 
 def main():
-    site, page_tool, template = sys.argv[1:4]
+    global ENGINE
+    parser = page_client.arguments_with_browser()
+    for name in ("site", "page_tool", "template"):
+        parser.add_argument(name)
+    arguments = parser.parse_args()
+    site, page_tool, template = arguments.site, arguments.page_tool, arguments.template
+    ENGINE = arguments.browser
+    with open(os.path.join(os.path.dirname(template), "content-security-policy.txt")) as file:
+        policy = file.read().strip()
     isolating = {"Cross-Origin-Opener-Policy": "same-origin",
                  "Cross-Origin-Embedder-Policy": "require-corp"}
     no_site_data = {"site_data_blocked": True}
-    held = threading.Event()
+
+    def typed(lines, closing, out, status):
+        problems_of, held = typed_while_isolated(lines, closing, out, status)
+        return on_a_host(site, problems_of, late={"service-worker.js": held})
+
     folder = tempfile.mkdtemp(prefix="page-hosts-")
     cases = [
         ("a new release for a returning visitor",
@@ -210,8 +276,16 @@ def main():
         ("no site data, a server that isolates",
          lambda: on_a_host(site, pairdown_runs, no_site_data, headers=isolating)),
         ("lines typed while the page is isolated",
-         lambda: on_a_host(site, lambda c, o: typed_while_isolated(c, o, held),
-                           late={"service-worker.js": held})),
+         lambda: typed(["12", "18"], True, ITS_OUTPUT, 0)),
+        ("a line of 250,000 bytes typed while the page is isolated",
+         lambda: typed([" " * 249_998 + "12", "18"], True, ITS_OUTPUT, 0)),
+        ("a line with an \u00e9 typed while the page is isolated",
+         lambda: typed(["\u00e9"], False, b"a = ", 106)),
+        ("the site's policy as a header",
+         lambda: on_a_host(site, with_the_policy, headers={"Content-Security-Policy": policy})),
+        ("the worker refused by the page's policy",
+         lambda: on_a_host(site, worker_refused, headers={
+             **isolating, "Content-Security-Policy": "require-trusted-types-for 'script'"})),
         ("lines pasted together, Ctrl+D with Caps Lock",
          lambda: on_a_host(site, pasted_and_caps_lock)),
     ]
@@ -222,6 +296,9 @@ def main():
                 problems = case()
             except Exception as failure:  # a page that hangs or a browser that goes
                 problems = [f"{type(failure).__name__}: {failure}"]
+            if problems is None:
+                print(f"skipped {name}: the browser has no Trusted Types")
+                continue
             failures += page_client.verdict(name, problems)
     finally:
         shutil.rmtree(folder, ignore_errors=True)

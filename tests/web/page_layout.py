@@ -2,8 +2,11 @@
 """The index, and each program's page, as a pupil meets them on a phone (a screen 360 CSS
 pixels wide, touch, the page's own scale) and with a screen reader: the
 field is labelled and keeps the focus (at the start, after either button,
-after a tap on the screen), nothing is wider than the phone even with a
-report's long lines or a long line typed, text is large enough to read
+after a tap on the screen) while the program runs, and once it has ended
+the field is off and "Recommencer" has the focus; nothing is wider than
+the phone even with a report's long lines or a long line typed, and no
+word of the screen (a number, an address) is broken across two lines: a
+line longer than the screen scrolls within it; text is large enough to read
 without zooming (a phone zooms into a field under 16 px), the buttons can
 be hit with a finger, the field's keyboard has the signs, letters and
 marks that entries use, and the screen and the status are announced.
@@ -39,7 +42,25 @@ FACTS = """(() => {
     keyboard: entry.inputMode,
     screen_live: screen.getAttribute('aria-live'),
     status_role: status.getAttribute('role'),
-    screen_wide: screen.scrollWidth - screen.clientWidth,
+    // The words of the screen that its lines break.
+    broken: (() => {
+      const broken = [];
+      const walker = document.createTreeWalker(screen, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        // A path may break after its slashes, as text does.
+        for (const word of node.data.matchAll(/[^\\s\\/]+/g)) {
+          const range = document.createRange();
+          range.setStart(node, word.index);
+          range.setEnd(node, word.index + word[0].length);
+          const tops = new Set([...range.getClientRects()].map((r) => Math.round(r.top)));
+          if (tops.size > 1) broken.push(word[0]);
+        }
+      }
+      return broken;
+    })(),
+    focused_id: document.activeElement ? document.activeElement.id : '',
+    entry_disabled: entry.disabled,
+    end_disabled: document.getElementById('end').disabled,
   });
 })()"""
 
@@ -54,6 +75,13 @@ def check(program, client, origin):
     def expect(condition, what):
         if not condition:
             problems.append(what)
+
+    def expect_ended(after):
+        seen = facts(client)
+        expect(seen["focused_id"] == "again",
+               f"after {after}, {seen['focused_id']!r} has the focus, not Recommencer")
+        expect(seen["entry_disabled"] and seen["end_disabled"],
+               f"after {after}, the field or the end button still takes input")
 
     def expect_focus(after):
         expect(facts(client)["focused"], f"the field has not the focus after {after}")
@@ -81,30 +109,36 @@ def check(program, client, origin):
     client.click("again")
     client.wait_for(f"{STATE} === 'waiting'")
     expect_focus("the button Recommencer")
+    # The end of input at the first prompt: quadrel ends there, the others
+    # wait for their next entry.
     client.click("end")
-    expect_focus("the button Ctrl+D")
+    if client.wait_for(f"{STATE} === 'waiting' || {STATE} === 'ended' ? {STATE} : ''") == "ended":
+        expect_ended("the end of input ended it")
+    else:
+        expect_focus("the button Fin de la saisie")
     client.click("again")
+    client.wait_for(f"{STATE} === 'waiting'")
     expect_focus("the button Recommencer")
     for line in REPORTING[program].splitlines():
         client.wait_for(f"{STATE} === 'waiting'")
         client.type_text(line)
         client.press_enter()
     client.wait_for(f"{STATE} === 'ended'")
+    expect_ended("its report")
     client.evaluate("document.activeElement.blur()")
     client.click("screen")
-    expect_focus("a tap on the screen")
+    expect(facts(client)["focused_id"] == "again",
+           "after the end, a tap on the screen does not give Recommencer the focus")
     seen = facts(client)
     expect(seen["wide"] <= seen["viewport"],
            f"the page is {seen['wide']} px wide on a phone {seen['viewport']} px wide")
-    expect(seen["screen_wide"] <= 0, f"the screen's lines stand {seen['screen_wide']} px out")
+    expect(not seen["broken"], f"the screen breaks the words {seen['broken']}")
     return problems
 
 
 def main():
-    server = page_client.static_server(sys.argv[1])
-    client = page_client.browser()
-    client.call("Emulation.setDeviceMetricsOverride", PHONE, session=client.session)
-    client.call("Emulation.setTouchEmulationEnabled", {"enabled": True}, session=client.session)
+    _, server, client = page_client.serve_and_open(page_client.arguments_with_browser())
+    client.emulate_phone(PHONE["width"], PHONE["height"], PHONE["deviceScaleFactor"])
     failures = 0
     try:
         client.open(f"{server.origin}/index.html")

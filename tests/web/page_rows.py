@@ -16,7 +16,7 @@ guesswell draws its secret at each start: a native run is taken as the
 page's equal once it has drawn the same secret, which shows in what it
 writes; until then it runs again.
 
-    page_rows.py [--language fr-FR] [--rows NAME]
+    page_rows.py [--browser chromium|firefox] [--language fr-FR] [--rows NAME]
                  [--without-isolation | --insecure-origin] SITE NATIVE_PROGRAM PROGRAM
 
 The rows are the program's own, or those of rows.py's table NAME.
@@ -33,7 +33,6 @@ its own address, as a school's server is: the origin is not secure, the
 browser gives it neither a service worker nor shared memory, and the page
 runs in its fallback too.
 """
-import argparse
 import os
 import re
 import subprocess
@@ -126,7 +125,7 @@ def native_environment(language, folder):
 
 
 def main():
-    parser = argparse.ArgumentParser()
+    parser = page_client.arguments_with_browser()
     parser.add_argument("--language")
     parser.add_argument("--rows")
     parser.add_argument("--without-isolation", action="store_true")
@@ -145,7 +144,8 @@ def main():
         site, refused=("service-worker.js",) if arguments.without_isolation else ())
     school = ("ecole.test",) if arguments.insecure_origin else ()
     origin = f"http://{school[0]}:{server.port}" if school else server.origin
-    client = page_client.browser(arguments.language, names_of_this_machine=school)
+    client = page_client.browser(arguments.language, names_of_this_machine=school,
+                                 engine=arguments.browser)
     failures = 0
     try:
         for typed in rows:

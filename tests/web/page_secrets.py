@@ -7,7 +7,7 @@ closing pause and the status 0), and the games must draw many secrets,
 not a few: the secrets of the games are drawn from 100, and `GAMES` fair
 draws give fewer than `FEWEST` distinct ones less than once in 10^9 tries.
 
-    page_secrets.py SITE
+    page_secrets.py [--browser chromium|firefox] SITE
 """
 import os
 import re
@@ -67,8 +67,7 @@ def play(client):
 
 
 def main():
-    server = page_client.static_server(sys.argv[1])
-    client = page_client.browser()
+    _, server, client = page_client.serve_and_open(page_client.arguments_with_browser())
     secrets = []
     try:
         for game in range(GAMES):

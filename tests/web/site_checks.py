@@ -19,6 +19,11 @@
         The site is at most 300 KB when each of its files is compressed
         with gzip at its highest level, as a web server sends them.
 
+    site_checks.py policy SITE POLICY README
+        Every page of the site carries the content security policy POLICY
+        as a meta element, and the README gives hosts the same policy as
+        a header.
+
     site_checks.py vectors SITE OBJDUMP
         Only divsweep's module holds WebAssembly SIMD instructions, which
         its scan is made of: the other three run on an engine that has
@@ -198,6 +203,22 @@ def check_size(site, most=300_000):
         fail(f"the site is {total} bytes compressed, more than {most}")
 
 
+def check_policy(site, policy_path, readme_path):
+    with open(policy_path) as file:
+        policy = file.read().strip()
+    pages = [name for name in site_files(site) if name.endswith(".html")]
+    for name in pages:
+        with open(os.path.join(site, name)) as file:
+            page = file.read()
+        found = re.findall(r'<meta http-equiv="Content-Security-Policy" content="([^"]*)">', page)
+        if found != [policy]:
+            fail(f"{name} carries the policies {found}, not {policy!r}")
+    with open(readme_path) as file:
+        if f"    Content-Security-Policy: {policy}\n" not in file.read():
+            fail("the README does not give hosts the site's policy as a header")
+    print(f"{len(pages)} pages carry the policy {policy!r}")
+
+
 SIMD = re.compile(rb"\b(v128|[if](8x16|16x8|32x4|64x2))\.")
 
 
@@ -219,6 +240,8 @@ def main():
         check_zip(site, *sys.argv[3:6])
     elif check == "size":
         check_size(site)
+    elif check == "policy":
+        check_policy(site, *sys.argv[3:5])
     elif check == "vectors":
         check_vectors(site, sys.argv[3])
     else:

@@ -35,7 +35,9 @@ def main():
         sys.exit(__doc__)
     host_js, module, arguments = sys.argv[1], sys.argv[2], sys.argv[3:]
     folder = tempfile.TemporaryDirectory(prefix="unit-tests-")
-    for source in (host_js, module, *(os.path.join(HERE, name) for name in
+    # The host loads the input buffer's layout, beside it.
+    layout = os.path.join(os.path.dirname(host_js), "input_buffer.js")
+    for source in (host_js, layout, module, *(os.path.join(HERE, name) for name in
                                       ("unit_host.js", "unit_worker.js", "unit_runner.html"))):
         shutil.copy(source, folder.name)
     server = page_client.static_server(folder.name)
